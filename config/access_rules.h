@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "framework/access_rules.h"
+
+namespace hm {
+
+// The program's permission manifest and the resolved grants, for pages of local content and of
+// `web_origin` (its remote pattern is the origin followed by "/*").
+fw::Result<fw::AccessRules> build_access_rules(const std::string& web_origin);
+
+}  // namespace hm

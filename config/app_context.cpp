@@ -1,0 +1,65 @@
+#include "config/app_context.h"
+
+#include <iostream>
+
+#include "config/access_rules.h"
+#include "config/build_config.h"
+#include "config/page_api_scripts.h"
+#include "config/window_icon.h"
+
+namespace hm {
+
+fw::Json updater_settings() {
+  fw::Json settings = fw::Json::object();  // keys kept sorted
+  settings["active"] = true;
+  settings["dialog"] = true;
+  settings["endpoints"] = fw::Json::array({build::kUpdateEndpoint});
+  settings["pubkey"] = build::kUpdatePubkey;
+  return settings;
+}
+
+fw::Result<fw::AppContext> generated_context(fw::EmbeddedAssetTable assets) {
+  fw::AppContext context;
+  fw::ShellConfig& config = context.config;
+  config.product_name = kProductName;
+  config.version = kVersion;
+  config.identifier = kIdentifier;
+  config.frontend_dir = "../shell";
+  config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                         "icons/icon.icns", "icons/icon.ico"};
+  config.windows = {};
+  config.content_security_policy = std::nullopt;
+  config.tray_icon = std::nullopt;
+  config.global_page_api = true;
+  config.webview_install_mode = "default";
+  config.plugin_settings["updater"] = updater_settings();
+
+  context.assets = std::make_unique<fw::AssetProvider>(assets);
+
+  auto icon = load_default_window_icon();
+  if (icon) {
+    context.default_window_icon = std::move(icon).value();
+  } else {
+    std::cerr << "failed to load the default window icon from the application icon resource: "
+              << icon.error().message << std::endl;
+  }
+
+  auto version = fw::SemVer::parse(kVersion);
+  if (!version) return version.error();
+  context.package = fw::PackageIdentity{
+      kProductName, *version, "Harrowmint",
+      "Harrowmint desktop shell \u2014 native window, global capture hotkey, tray, auto-updater",
+      "harrowmint-desktop"};
+
+  context.page_api_scripts = page_api_scripts();
+  auto rules = build_access_rules(build::kWebOrigin);
+  if (!rules) return rules.error();
+  context.access_rules = std::move(rules).value();
+  return context;
+}
+
+fw::Result<fw::AppContext> context_thread_body(fw::EmbeddedAssetTable assets) {
+  return generated_context(assets);
+}
+
+}  // namespace hm

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs everything the build, the program and the tests need, from Debian's packages only.
+# Idempotent; run as root (or through sudo).
+set -euo pipefail
+
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo -E bash "$0" "$@"
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends \
+  build-essential cmake pkg-config ninja-build clang-format \
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxtst-dev libxi-dev \
+  libbrotli-dev libpng-dev nlohmann-json3-dev \
+  libgtest-dev libgmock-dev googletest libbenchmark-dev \
+  xvfb xauth x11-utils x11-xserver-utils xdotool openbox dbus dbus-x11 \
+  python3 python3-dbus python3-gi gir1.2-glib-2.0 imagemagick \
+  fonts-dejavu-core ca-certificates

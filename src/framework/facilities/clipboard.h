@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "framework/result.h"
+
+namespace hm::fw {
+
+// The system clipboard's Unicode text. Main thread only. A text that it wrote reads back
+// exactly as written.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  // The clipboard's text, or nothing when it holds no text.
+  virtual Result<std::optional<std::string>> read_text() = 0;
+  virtual Result<void> write_text(const std::string& text) = 0;
+  virtual Result<void> clear() = 0;
+};
+
+}  // namespace hm::fw

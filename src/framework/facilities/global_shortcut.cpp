@@ -1,0 +1,84 @@
+#include "framework/facilities/global_shortcut.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace hm::fw {
+namespace {
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return out;
+}
+
+bool is_key_name(const std::string& key) {
+  if (key.size() == 1) return std::isalnum(static_cast<unsigned char>(key[0])) != 0;
+  static const std::vector<std::string> kNamed = {"SPACE", "TAB", "ENTER", "ESCAPE", "BACKSPACE",
+                                                  "DELETE", "INSERT", "HOME", "END", "PAGEUP",
+                                                  "PAGEDOWN", "UP", "DOWN", "LEFT", "RIGHT"};
+  if (std::find(kNamed.begin(), kNamed.end(), key) != kNamed.end()) return true;
+  if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F') {
+    if (!std::all_of(key.begin() + 1, key.end(), [](unsigned char c) { return std::isdigit(c); })) {
+      return false;
+    }
+    const int n = std::stoi(key.substr(1));
+    return n >= 1 && n <= 24;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string Shortcut::to_string() const {
+  std::string s;
+  if (ctrl) s += "Ctrl+";
+  if (shift) s += "Shift+";
+  if (alt) s += "Alt+";
+  if (super) s += "Super+";
+  return s + key;
+}
+
+Result<Shortcut> parse_accelerator(std::string_view text) {
+  const auto invalid = [&](const std::string& why) {
+    return Error::make(errc::kInvalidArgument,
+                       "invalid accelerator \"" + std::string(text) + "\": " + why);
+  };
+  Shortcut shortcut;
+  std::vector<std::string> tokens;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const auto plus = text.find('+', start);
+    tokens.push_back(std::string(text.substr(start, plus == text.npos ? text.npos : plus - start)));
+    if (plus == text.npos) break;
+    start = plus + 1;
+  }
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const std::string token = upper(tokens[i]);
+    if (token.empty()) return invalid("empty part");
+    const bool last = i + 1 == tokens.size();
+    if (!last) {
+      if (token == "COMMANDORCONTROL" || token == "CMDORCTRL" || token == "CONTROL" ||
+          token == "CTRL") {
+        shortcut.ctrl = true;
+      } else if (token == "SHIFT") {
+        shortcut.shift = true;
+      } else if (token == "ALT" || token == "OPTION") {
+        shortcut.alt = true;
+      } else if (token == "SUPER" || token == "META" || token == "COMMAND" || token == "CMD") {
+        shortcut.super = true;
+      } else {
+        return invalid("unknown modifier " + tokens[i]);
+      }
+    } else {
+      if (!is_key_name(token)) return invalid("unknown key " + tokens[i]);
+      shortcut.key = token.size() == 1 ? token : tokens[i];
+    }
+  }
+  if (shortcut.key.empty()) return invalid("no key");
+  return shortcut;
+}
+
+}  // namespace hm::fw

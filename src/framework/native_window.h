@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+
+#include "framework/command.h"
+#include "framework/geometry.h"
+#include "framework/result.h"
+#include "framework/window_event.h"
+
+namespace hm::fw {
+
+// What a backend reports about one window. Implemented by the framework; every call comes on
+// the main thread.
+class NativeWindowHost {
+ public:
+  virtual ~NativeWindowHost() = default;
+  virtual void on_window_event(WindowEvent& event) = 0;
+  // A command call from the window's top-level document. Calls from subframes never arrive here.
+  virtual void on_page_call(PageCall call) = 0;
+  // A new top-level document committed at `url`; listeners of the previous one are gone.
+  virtual void on_page_committed(const std::string& url) = 0;
+  // A process of the web engine behind this view failed; `kind` is the engine's failure code.
+  virtual void on_web_process_failed(int kind) = 0;
+};
+
+// One platform window with its web view: the backend's primitive operations. Main thread only;
+// the framework's Window carries calls from other threads here. Every operation reports what it
+// could not do as an error; none is a silent no-op.
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+
+  virtual Result<void> show() = 0;
+  virtual Result<void> hide() = 0;
+  virtual Result<void> set_focus() = 0;
+  virtual Result<void> unminimize() = 0;
+  virtual Result<void> center() = 0;
+  virtual Result<bool> is_visible() = 0;
+  virtual Result<bool> is_minimized() = 0;
+  virtual Result<bool> is_maximized() = 0;
+  virtual Result<bool> is_fullscreen() = 0;
+  virtual Result<bool> is_decorated() = 0;
+  virtual Result<void> set_maximized(bool maximized) = 0;
+  virtual Result<void> set_fullscreen(bool fullscreen) = 0;
+  virtual Result<void> set_decorations(bool decorations) = 0;
+  virtual Result<PhysicalPosition> outer_position() = 0;
+  virtual Result<void> set_outer_position(PhysicalPosition position) = 0;
+  virtual Result<PhysicalSize> inner_size() = 0;
+  virtual Result<void> set_inner_size(PhysicalSize size) = 0;
+  virtual Result<PhysicalSize> outer_size() = 0;
+  virtual Result<double> scale_factor() = 0;
+  virtual Result<void> start_dragging() = 0;
+
+  // Web view.
+  virtual Result<void> navigate(const std::string& url) = 0;
+  virtual Result<std::string> url() = 0;
+  virtual Result<void> set_zoom(double factor) = 0;
+  virtual Result<double> zoom() = 0;
+  // Delivers an event to the page; the framework has already checked that it listens.
+  virtual Result<void> deliver_event(const std::string& event, const Json& payload) = 0;
+};
+
+}  // namespace hm::fw

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/app_context.h"
+#include "framework/clock.h"
+#include "framework/event_loop.h"
+#include "framework/facilities/autostart.h"
+#include "framework/facilities/clipboard.h"
+#include "framework/facilities/dialogs.h"
+#include "framework/facilities/foreground_window.h"
+#include "framework/facilities/global_shortcut.h"
+#include "framework/facilities/key_simulator.h"
+#include "framework/facilities/notifications.h"
+#include "framework/facilities/opener.h"
+#include "framework/facilities/process_control.h"
+#include "framework/facilities/single_instance.h"
+#include "framework/facilities/tray.h"
+#include "framework/facilities/updater.h"
+#include "framework/geometry.h"
+#include "framework/native_window.h"
+#include "framework/window_config.h"
+
+namespace hm::fw {
+
+// A thread the caller joins.
+class JoinableThread {
+ public:
+  virtual ~JoinableThread() = default;
+  virtual void join() = 0;
+};
+
+// A platform backend: the event loop, windows with web views, monitors and the facilities.
+// Unless a member says otherwise it is called on the main thread. A facility the backend does
+// not provide answers "unavailable"; it is never a silent no-op.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual EventLoop& event_loop() = 0;
+  virtual Clock& clock() = 0;  // any thread
+  // The process's command line, the program's own name first. Any thread.
+  virtual std::vector<std::string> command_line() = 0;
+  // Starts a thread with the given stack size. Any thread.
+  virtual Result<std::unique_ptr<JoinableThread>> start_thread(std::string name,
+                                                               size_t stack_bytes,
+                                                               std::function<void()> body) = 0;
+  // Base directory of per-user application configuration; the app's own is below it.
+  virtual std::filesystem::path config_home() = 0;
+
+  // Prepares the backend for the application: the asset scheme, the page-side scripts.
+  // `context` outlives the backend's use of it.
+  virtual Result<void> init(const AppContext& context) = 0;
+  // The origin of embedded content, e.g. "harrowmint://localhost".
+  virtual std::string local_origin() const = 0;
+
+  virtual Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config,
+                                                              NativeWindowHost& host) = 0;
+  virtual Result<std::vector<Monitor>> available_monitors() = 0;
+  virtual Result<std::optional<Monitor>> primary_monitor() = 0;
+  virtual Result<PhysicalPosition> cursor_position() = 0;
+
+  virtual Result<std::unique_ptr<TrayBackend>> create_tray(const TrayConfig& /*config*/,
+                                                           TrayHost& /*host*/) {
+    return unavailable("the tray");
+  }
+  virtual Result<std::unique_ptr<GlobalShortcutBackend>> create_global_shortcuts() {
+    return unavailable("the global-shortcut registry");
+  }
+  virtual Result<std::unique_ptr<Clipboard>> create_clipboard() {
+    return unavailable("the clipboard");
+  }
+  virtual Result<std::unique_ptr<KeySimulator>> create_key_simulator() {
+    return unavailable("key simulation");
+  }
+  virtual Result<std::unique_ptr<ForegroundWindow>> create_foreground_window() {
+    return unavailable("the foreground-window query");
+  }
+  virtual Result<std::unique_ptr<SingleInstanceBackend>> create_single_instance() {
+    return unavailable("single start");
+  }
+  virtual Result<std::unique_ptr<AutostartBackend>> create_autostart(
+      const std::vector<std::string>& /*launch_args*/) {
+    return unavailable("start at sign-in");
+  }
+  virtual Result<std::unique_ptr<DialogBackend>> create_dialogs() {
+    return unavailable("dialogs");
+  }
+  virtual Result<std::unique_ptr<NotificationBackend>> create_notifications() {
+    return unavailable("notifications");
+  }
+  virtual Result<std::unique_ptr<OpenerBackend>> create_opener() {
+    return unavailable("the opener");
+  }
+  virtual Result<std::unique_ptr<ProcessControlBackend>> create_process_control() {
+    return unavailable("process control");
+  }
+  virtual Result<std::unique_ptr<InstallerLauncher>> create_installer_launcher() {
+    return unavailable("the installer launcher");
+  }
+};
+
+// The backend this build was made with (defined in src/platform/<backend>/).
+std::unique_ptr<Platform> create_default_platform();
+
+}  // namespace hm::fw

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/plugin.h"
+
+namespace hm::fw {
+
+// Keeps one running instance: a second start hands its command line to the first and ends
+// with status 0 while its application is being built.
+class SingleInstancePlugin final : public Plugin {
+ public:
+  using Callback = std::function<void(App&, std::vector<std::string> args, std::string cwd)>;
+  explicit SingleInstancePlugin(Callback callback) : callback_(std::move(callback)) {}
+  std::string_view identifier() const override { return "single-instance"; }
+  Result<void> setup(App& app) override;
+
+ private:
+  Callback callback_;
+};
+
+}  // namespace hm::fw

@@ -1,0 +1,149 @@
+#include "framework/window.h"
+
+#include "framework/main_thread.h"
+
+namespace hm::fw {
+
+WindowCore::WindowCore(std::string label, EventLoop& loop, std::string local_origin,
+                       std::weak_ptr<WindowOwner> owner)
+    : label_(std::move(label)),
+      loop_(loop),
+      local_origin_(std::move(local_origin)),
+      owner_(std::move(owner)) {}
+
+WindowCore::~WindowCore() = default;
+
+void WindowCore::attach(std::unique_ptr<NativeWindow> native) { native_ = std::move(native); }
+
+void WindowCore::add_event_handler(WindowEventHandler handler) {
+  std::lock_guard lock(handlers_mutex_);
+  event_handlers_.push_back(std::make_shared<WindowEventHandler>(std::move(handler)));
+}
+
+void WindowCore::add_process_failed_handler(std::function<void(int)> handler) {
+  std::lock_guard lock(handlers_mutex_);
+  failed_handlers_.push_back(std::make_shared<std::function<void(int)>>(std::move(handler)));
+}
+
+void WindowCore::on_window_event(WindowEvent& event) {
+  std::vector<std::shared_ptr<WindowEventHandler>> handlers;
+  {
+    std::lock_guard lock(handlers_mutex_);
+    handlers = event_handlers_;
+  }
+  for (auto& h : handlers) (*h)(event);
+  if (event.kind == WindowEvent::Kind::kDestroyed) {
+    native_.reset();
+    listened_.clear();
+    if (auto owner = owner_.lock()) owner->window_destroyed(label_);
+  }
+}
+
+void WindowCore::on_page_call(PageCall call) {
+  if (auto owner = owner_.lock()) {
+    owner->route_page_call(*this, std::move(call));
+  } else {
+    Responder(std::move(call.reply)).reject("the application is shutting down");
+  }
+}
+
+void WindowCore::on_page_committed(const std::string& url) {
+  committed_url_ = url;
+  listened_.clear();
+}
+
+void WindowCore::on_web_process_failed(int kind) {
+  std::vector<std::shared_ptr<std::function<void(int)>>> handlers;
+  {
+    std::lock_guard lock(handlers_mutex_);
+    handlers = failed_handlers_;
+  }
+  for (auto& h : handlers) (*h)(kind);
+}
+
+template <class R, class F>
+Result<R> Window::call(F&& fn) {
+  auto core = core_;
+  return call_on_main(core->loop(), [core, fn = std::forward<F>(fn)]() -> Result<R> {
+    NativeWindow* native = core->native();
+    if (native == nullptr) {
+      return Error::make(errc::kWindowGone, "window \"" + core->label() + "\" no longer exists");
+    }
+    return fn(*native);
+  });
+}
+
+Result<void> Window::show() {
+  return call<void>([](NativeWindow& w) { return w.show(); });
+}
+Result<void> Window::hide() {
+  return call<void>([](NativeWindow& w) { return w.hide(); });
+}
+Result<void> Window::set_focus() {
+  return call<void>([](NativeWindow& w) { return w.set_focus(); });
+}
+Result<void> Window::unminimize() {
+  return call<void>([](NativeWindow& w) { return w.unminimize(); });
+}
+Result<void> Window::center() {
+  return call<void>([](NativeWindow& w) { return w.center(); });
+}
+Result<bool> Window::is_visible() {
+  return call<bool>([](NativeWindow& w) { return w.is_visible(); });
+}
+Result<bool> Window::is_minimized() {
+  return call<bool>([](NativeWindow& w) { return w.is_minimized(); });
+}
+Result<bool> Window::is_maximized() {
+  return call<bool>([](NativeWindow& w) { return w.is_maximized(); });
+}
+Result<bool> Window::is_fullscreen() {
+  return call<bool>([](NativeWindow& w) { return w.is_fullscreen(); });
+}
+Result<bool> Window::is_decorated() {
+  return call<bool>([](NativeWindow& w) { return w.is_decorated(); });
+}
+Result<void> Window::set_maximized(bool maximized) {
+  return call<void>([maximized](NativeWindow& w) { return w.set_maximized(maximized); });
+}
+Result<void> Window::set_fullscreen(bool fullscreen) {
+  return call<void>([fullscreen](NativeWindow& w) { return w.set_fullscreen(fullscreen); });
+}
+Result<void> Window::set_decorations(bool decorations) {
+  return call<void>([decorations](NativeWindow& w) { return w.set_decorations(decorations); });
+}
+Result<PhysicalPosition> Window::outer_position() {
+  return call<PhysicalPosition>([](NativeWindow& w) { return w.outer_position(); });
+}
+Result<void> Window::set_position(PhysicalPosition position) {
+  return call<void>([position](NativeWindow& w) { return w.set_outer_position(position); });
+}
+Result<PhysicalSize> Window::inner_size() {
+  return call<PhysicalSize>([](NativeWindow& w) { return w.inner_size(); });
+}
+Result<void> Window::set_inner_size(PhysicalSize size) {
+  return call<void>([size](NativeWindow& w) { return w.set_inner_size(size); });
+}
+Result<PhysicalSize> Window::outer_size() {
+  return call<PhysicalSize>([](NativeWindow& w) { return w.outer_size(); });
+}
+Result<double> Window::scale_factor() {
+  return call<double>([](NativeWindow& w) { return w.scale_factor(); });
+}
+Result<void> Window::start_dragging() {
+  return call<void>([](NativeWindow& w) { return w.start_dragging(); });
+}
+Result<void> Window::navigate(const std::string& url) {
+  return call<void>([url](NativeWindow& w) { return w.navigate(url); });
+}
+Result<std::string> Window::url() {
+  return call<std::string>([](NativeWindow& w) { return w.url(); });
+}
+Result<void> Window::set_zoom(double factor) {
+  return call<void>([factor](NativeWindow& w) { return w.set_zoom(factor); });
+}
+Result<double> Window::zoom() {
+  return call<double>([](NativeWindow& w) { return w.zoom(); });
+}
+
+}  // namespace hm::fw

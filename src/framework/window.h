@@ -1,0 +1,122 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/event_loop.h"
+#include "framework/native_window.h"
+#include "framework/page_origin.h"
+
+namespace hm::fw {
+
+class WindowCore;
+
+// Who owns the windows: receives what pages send, on the main thread.
+class WindowOwner {
+ public:
+  virtual ~WindowOwner() = default;
+  virtual void route_page_call(WindowCore& window, PageCall call) = 0;
+  virtual void window_destroyed(const std::string& label) = 0;
+};
+
+using WindowEventHandler = std::function<void(WindowEvent&)>;
+
+// Shared state of one window. The native window is touched on the main thread only.
+class WindowCore final : public NativeWindowHost {
+ public:
+  WindowCore(std::string label, EventLoop& loop, std::string local_origin,
+             std::weak_ptr<WindowOwner> owner);
+  ~WindowCore() override;
+
+  const std::string& label() const { return label_; }
+  EventLoop& loop() const { return loop_; }
+
+  // Main thread.
+  void attach(std::unique_ptr<NativeWindow> native);
+  NativeWindow* native() const { return native_.get(); }
+  const std::string& committed_url() const { return committed_url_; }
+  PageOrigin page_origin() const { return classify_page(committed_url_, local_origin_); }
+  void add_listener(const std::string& event) { listened_.insert(event); }
+  void remove_listener(const std::string& event) { listened_.erase(event); }
+  bool listens(const std::string& event) const { return listened_.count(event) != 0; }
+
+  // Any thread.
+  void add_event_handler(WindowEventHandler handler);
+  void add_process_failed_handler(std::function<void(int)> handler);
+
+  // NativeWindowHost (main thread).
+  void on_window_event(WindowEvent& event) override;
+  void on_page_call(PageCall call) override;
+  void on_page_committed(const std::string& url) override;
+  void on_web_process_failed(int kind) override;
+
+ private:
+  const std::string label_;
+  EventLoop& loop_;
+  const std::string local_origin_;
+  std::weak_ptr<WindowOwner> owner_;
+  std::unique_ptr<NativeWindow> native_;
+  std::string committed_url_;
+  std::set<std::string> listened_;
+
+  std::mutex handlers_mutex_;  // guards the two lists; never held while a handler runs
+  std::vector<std::shared_ptr<WindowEventHandler>> event_handlers_;
+  std::vector<std::shared_ptr<std::function<void(int)>>> failed_handlers_;
+};
+
+// A handle to a window and its web view, cheap to copy. Every operation may be called from any
+// thread: on the main thread it acts at once; from another thread it is carried to the main
+// thread, and the caller waits for the answer. A window that is gone answers with an error.
+class Window {
+ public:
+  explicit Window(std::shared_ptr<WindowCore> core) : core_(std::move(core)) {}
+
+  const std::string& label() const { return core_->label(); }
+
+  Result<void> show();
+  Result<void> hide();
+  Result<void> set_focus();
+  Result<void> unminimize();
+  Result<void> center();
+  Result<bool> is_visible();
+  Result<bool> is_minimized();
+  Result<bool> is_maximized();
+  Result<bool> is_fullscreen();
+  Result<bool> is_decorated();
+  Result<void> set_maximized(bool maximized);
+  Result<void> set_fullscreen(bool fullscreen);
+  Result<void> set_decorations(bool decorations);
+  Result<PhysicalPosition> outer_position();
+  Result<void> set_position(PhysicalPosition position);
+  Result<PhysicalSize> inner_size();
+  Result<void> set_inner_size(PhysicalSize size);
+  Result<PhysicalSize> outer_size();
+  Result<double> scale_factor();
+  Result<void> start_dragging();
+
+  Result<void> navigate(const std::string& url);
+  Result<std::string> url();
+  Result<void> set_zoom(double factor);
+  Result<double> zoom();
+
+  // Handlers run on the main thread for every event of this window.
+  void on_window_event(WindowEventHandler handler) { core_->add_event_handler(std::move(handler)); }
+  // Runs on the main thread when a process of the web engine behind this view fails.
+  void on_web_process_failed(std::function<void(int kind)> handler) {
+    core_->add_process_failed_handler(std::move(handler));
+  }
+
+  const std::shared_ptr<WindowCore>& core() const { return core_; }
+
+ private:
+  template <class R, class F>
+  Result<R> call(F&& fn);
+
+  std::shared_ptr<WindowCore> core_;
+};
+
+}  // namespace hm::fw

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "framework/platform.h"
+#include "platform/gtk/gtk_event_loop.h"
+
+namespace hm::gtk {
+
+// The Linux backend: GTK3, WebKitGTK 4.1 and X11.
+class GtkPlatform final : public fw::Platform {
+ public:
+  GtkPlatform();
+  ~GtkPlatform() override;
+
+  fw::EventLoop& event_loop() override { return loop_; }
+  fw::Clock& clock() override { return clock_; }
+  std::vector<std::string> command_line() override;
+  fw::Result<std::unique_ptr<fw::JoinableThread>> start_thread(std::string name,
+                                                               size_t stack_bytes,
+                                                               std::function<void()> body) override;
+  std::filesystem::path config_home() override;
+
+  fw::Result<void> init(const fw::AppContext& context) override;
+  std::string local_origin() const override { return "harrowmint://localhost"; }
+
+  fw::Result<std::unique_ptr<fw::NativeWindow>> create_window(const fw::WindowConfig& config,
+                                                              fw::NativeWindowHost& host) override;
+  fw::Result<std::vector<fw::Monitor>> available_monitors() override;
+  fw::Result<std::optional<fw::Monitor>> primary_monitor() override;
+  fw::Result<fw::PhysicalPosition> cursor_position() override;
+
+ private:
+  GtkEventLoop loop_;
+  fw::SystemClock clock_;
+  const fw::AppContext* context_ = nullptr;
+};
+
+}  // namespace hm::gtk

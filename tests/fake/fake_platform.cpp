@@ -1,0 +1,220 @@
+#include "fake/fake_platform.h"
+
+#include <cmath>
+#include <thread>
+
+namespace hm::fake {
+
+FakeWindow::FakeWindow(fw::WindowConfig cfg, fw::NativeWindowHost& host)
+    : config(std::move(cfg)),
+      visible(config.visible),
+      decorated(config.decorations),
+      position(config.position.value_or(fw::PhysicalPosition{})),
+      size{static_cast<uint32_t>(std::lround(config.inner_size.width)),
+           static_cast<uint32_t>(std::lround(config.inner_size.height))},
+      host_(host) {
+  current_url = config.url.kind == fw::WebviewUrl::Kind::kApp
+                    ? "harrowmint://localhost/" + config.url.value
+                    : config.url.value;
+}
+
+fw::Result<void> FakeWindow::record(std::string what) {
+  if (fail_next) {
+    fw::Error e = *fail_next;
+    fail_next.reset();
+    log.push_back(what + " (failed)");
+    return e;
+  }
+  log.push_back(std::move(what));
+  return fw::ok();
+}
+
+fw::Result<void> FakeWindow::show() {
+  auto r = record("show");
+  if (r) visible = true;
+  return r;
+}
+fw::Result<void> FakeWindow::hide() {
+  auto r = record("hide");
+  if (r) visible = false;
+  return r;
+}
+fw::Result<void> FakeWindow::set_focus() {
+  auto r = record("focus");
+  if (r) focused = true;
+  return r;
+}
+fw::Result<void> FakeWindow::unminimize() {
+  auto r = record("unminimize");
+  if (r) minimized = false;
+  return r;
+}
+fw::Result<void> FakeWindow::center() { return record("center"); }
+fw::Result<void> FakeWindow::set_maximized(bool v) {
+  auto r = record(v ? "maximize" : "unmaximize");
+  if (r) maximized = v;
+  return r;
+}
+fw::Result<void> FakeWindow::set_fullscreen(bool v) {
+  auto r = record(v ? "fullscreen" : "unfullscreen");
+  if (r) fullscreen = v;
+  return r;
+}
+fw::Result<void> FakeWindow::set_decorations(bool v) {
+  auto r = record(v ? "decorate" : "undecorate");
+  if (r) decorated = v;
+  return r;
+}
+fw::Result<void> FakeWindow::set_outer_position(fw::PhysicalPosition p) {
+  auto r = record("move " + std::to_string(p.x) + "," + std::to_string(p.y));
+  if (r) position = p;
+  return r;
+}
+fw::Result<void> FakeWindow::set_inner_size(fw::PhysicalSize s) {
+  auto r = record("resize " + std::to_string(s.width) + "x" + std::to_string(s.height));
+  if (r) size = s;
+  return r;
+}
+fw::Result<void> FakeWindow::start_dragging() { return record("start_dragging"); }
+fw::Result<void> FakeWindow::navigate(const std::string& url) {
+  auto r = record("navigate " + url);
+  if (r) current_url = url;
+  return r;
+}
+fw::Result<void> FakeWindow::set_zoom(double factor) {
+  auto r = record("zoom " + std::to_string(factor));
+  if (r) zoom_factor = factor;
+  return r;
+}
+fw::Result<void> FakeWindow::deliver_event(const std::string& event, const fw::Json& payload) {
+  auto r = record("event " + event);
+  if (r) delivered.emplace_back(event, payload);
+  return r;
+}
+
+std::optional<fw::Reply> FakeWindow::call(const std::string& page_url, const std::string& command,
+                                          fw::Json args) {
+  std::optional<fw::Reply> reply;
+  host_.on_page_call(fw::PageCall{command, std::move(args), page_url,
+                                  [&reply](fw::Reply r) { reply = std::move(r); }});
+  return reply;
+}
+
+namespace {
+class StdThread final : public fw::JoinableThread {
+ public:
+  explicit StdThread(std::function<void()> body) : thread_(std::move(body)) {}
+  ~StdThread() override {
+    if (thread_.joinable()) thread_.join();
+  }
+  void join() override {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+}  // namespace
+
+FakePlatform::FakePlatform() { monitors.push_back(make_monitor(1920, 1040, 1.0)); }
+FakePlatform::~FakePlatform() = default;
+
+fw::Result<std::unique_ptr<fw::JoinableThread>> FakePlatform::start_thread(
+    std::string name, size_t stack_bytes, std::function<void()> body) {
+  last_thread_name = std::move(name);
+  last_stack_bytes = stack_bytes;
+  if (thread_error) return *thread_error;
+  if (skip_thread_body) body = [] {};
+  return std::unique_ptr<fw::JoinableThread>(std::make_unique<StdThread>(std::move(body)));
+}
+
+fw::Result<void> FakePlatform::init(const fw::AppContext& /*context*/) {
+  if (init_error) return *init_error;
+  return fw::ok();
+}
+
+fw::Result<std::unique_ptr<fw::NativeWindow>> FakePlatform::create_window(
+    const fw::WindowConfig& config, fw::NativeWindowHost& host) {
+  if (window_error) return *window_error;
+  auto window = std::make_unique<FakeWindow>(config, host);
+  windows_[config.label] = window.get();
+  created.push_back(config.label);
+  host.on_page_committed(window->current_url);
+  return std::unique_ptr<fw::NativeWindow>(std::move(window));
+}
+
+fw::Result<std::optional<fw::Monitor>> FakePlatform::primary_monitor() {
+  if (monitor_error) return *monitor_error;
+  if (!primary || *primary >= monitors.size()) return std::optional<fw::Monitor>();
+  return std::optional<fw::Monitor>(monitors[*primary]);
+}
+
+namespace {
+class FakeSingleInstance final : public fw::SingleInstanceBackend {
+ public:
+  explicit FakeSingleInstance(std::optional<fw::Error> error) : error_(std::move(error)) {}
+  fw::Result<bool> acquire_or_forward(const std::string&, const std::vector<std::string>&,
+                                      const std::string&, SecondStart) override {
+    if (error_) return *error_;
+    return true;
+  }
+
+ private:
+  std::optional<fw::Error> error_;
+};
+}  // namespace
+
+fw::Result<std::unique_ptr<fw::SingleInstanceBackend>> FakePlatform::create_single_instance() {
+  facility_calls.push_back("single-instance");
+  return std::unique_ptr<fw::SingleInstanceBackend>(
+      std::make_unique<FakeSingleInstance>(single_instance_error));
+}
+
+fw::Result<std::unique_ptr<fw::AutostartBackend>> FakePlatform::create_autostart(
+    const std::vector<std::string>& launch_args) {
+  facility_calls.push_back("autostart");
+  autostart_args = launch_args;
+  return fw::unavailable("start at sign-in");
+}
+
+fw::Result<std::unique_ptr<fw::DialogBackend>> FakePlatform::create_dialogs() {
+  facility_calls.push_back("dialog");
+  return fw::unavailable("dialogs");
+}
+
+fw::Result<std::unique_ptr<fw::NotificationBackend>> FakePlatform::create_notifications() {
+  facility_calls.push_back("notification");
+  return fw::unavailable("notifications");
+}
+
+fw::Result<std::unique_ptr<fw::OpenerBackend>> FakePlatform::create_opener() {
+  facility_calls.push_back("opener");
+  return fw::unavailable("the opener");
+}
+
+fw::Result<std::unique_ptr<fw::ProcessControlBackend>> FakePlatform::create_process_control() {
+  facility_calls.push_back("process");
+  return fw::unavailable("process control");
+}
+
+fw::Result<std::unique_ptr<fw::InstallerLauncher>> FakePlatform::create_installer_launcher() {
+  facility_calls.push_back("updater");
+  return fw::unavailable("the installer launcher");
+}
+
+FakeWindow* FakePlatform::window(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+fw::Monitor make_monitor(uint32_t work_width, uint32_t work_height, double scale,
+                         fw::PhysicalPosition origin) {
+  fw::Monitor m;
+  m.name = "fake";
+  m.bounds = {origin, {work_width, work_height + 40}};
+  m.work_area = {origin, {work_width, work_height}};
+  m.scale_factor = scale;
+  return m;
+}
+
+}  // namespace hm::fake

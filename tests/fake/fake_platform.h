@@ -1,0 +1,134 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake/fake_event_loop.h"
+#include "fake/virtual_clock.h"
+#include "framework/platform.h"
+
+namespace hm::fake {
+
+// A window that records what it was asked and lets a test raise its events.
+class FakeWindow final : public fw::NativeWindow {
+ public:
+  FakeWindow(fw::WindowConfig config, fw::NativeWindowHost& host);
+
+  fw::Result<void> show() override;
+  fw::Result<void> hide() override;
+  fw::Result<void> set_focus() override;
+  fw::Result<void> unminimize() override;
+  fw::Result<void> center() override;
+  fw::Result<bool> is_visible() override { return visible; }
+  fw::Result<bool> is_minimized() override { return minimized; }
+  fw::Result<bool> is_maximized() override { return maximized; }
+  fw::Result<bool> is_fullscreen() override { return fullscreen; }
+  fw::Result<bool> is_decorated() override { return decorated; }
+  fw::Result<void> set_maximized(bool v) override;
+  fw::Result<void> set_fullscreen(bool v) override;
+  fw::Result<void> set_decorations(bool v) override;
+  fw::Result<fw::PhysicalPosition> outer_position() override { return position; }
+  fw::Result<void> set_outer_position(fw::PhysicalPosition p) override;
+  fw::Result<fw::PhysicalSize> inner_size() override { return size; }
+  fw::Result<void> set_inner_size(fw::PhysicalSize s) override;
+  fw::Result<fw::PhysicalSize> outer_size() override { return size; }
+  fw::Result<double> scale_factor() override { return scale; }
+  fw::Result<void> start_dragging() override;
+  fw::Result<void> navigate(const std::string& url) override;
+  fw::Result<std::string> url() override { return current_url; }
+  fw::Result<void> set_zoom(double factor) override;
+  fw::Result<double> zoom() override { return zoom_factor; }
+  fw::Result<void> deliver_event(const std::string& event, const fw::Json& payload) override;
+
+  // Test controls.
+  void raise(fw::WindowEvent event) { host_.on_window_event(event); }
+  // Simulates a page of `page_url` calling `command`; returns the reply once it came.
+  std::optional<fw::Reply> call(const std::string& page_url, const std::string& command,
+                                fw::Json args = fw::Json::object());
+  void commit(const std::string& page_url) { host_.on_page_committed(page_url); }
+
+  fw::WindowConfig config;
+  std::vector<std::string> log;  // operations in order: "show", "hide", "focus", ...
+  std::vector<std::pair<std::string, fw::Json>> delivered;  // events the page received
+  std::optional<fw::Error> fail_next;  // the next operation fails with this error
+  bool visible;
+  bool minimized = false;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool decorated;
+  bool focused = false;
+  fw::PhysicalPosition position;
+  fw::PhysicalSize size;
+  double scale = 1.0;
+  double zoom_factor = 1.0;
+  std::string current_url;
+
+ private:
+  fw::Result<void> record(std::string what);
+  fw::NativeWindowHost& host_;
+};
+
+// An in-memory backend: windows, monitors, the cursor and a virtual clock.
+class FakePlatform final : public fw::Platform {
+ public:
+  FakePlatform();
+  ~FakePlatform() override;
+
+  fw::EventLoop& event_loop() override { return loop; }
+  fw::Clock& clock() override { return clock_; }
+  std::vector<std::string> command_line() override { return args; }
+  fw::Result<std::unique_ptr<fw::JoinableThread>> start_thread(std::string name,
+                                                               size_t stack_bytes,
+                                                               std::function<void()> body) override;
+  std::filesystem::path config_home() override { return config_dir; }
+  fw::Result<void> init(const fw::AppContext& context) override;
+  std::string local_origin() const override { return "harrowmint://localhost"; }
+  fw::Result<std::unique_ptr<fw::NativeWindow>> create_window(const fw::WindowConfig& config,
+                                                              fw::NativeWindowHost& host) override;
+  fw::Result<std::vector<fw::Monitor>> available_monitors() override { return monitors; }
+  fw::Result<std::optional<fw::Monitor>> primary_monitor() override;
+  fw::Result<fw::PhysicalPosition> cursor_position() override { return cursor; }
+
+  fw::Result<std::unique_ptr<fw::SingleInstanceBackend>> create_single_instance() override;
+  fw::Result<std::unique_ptr<fw::AutostartBackend>> create_autostart(
+      const std::vector<std::string>& launch_args) override;
+  fw::Result<std::unique_ptr<fw::DialogBackend>> create_dialogs() override;
+  fw::Result<std::unique_ptr<fw::NotificationBackend>> create_notifications() override;
+  fw::Result<std::unique_ptr<fw::OpenerBackend>> create_opener() override;
+  fw::Result<std::unique_ptr<fw::ProcessControlBackend>> create_process_control() override;
+  fw::Result<std::unique_ptr<fw::InstallerLauncher>> create_installer_launcher() override;
+
+  FakeWindow* window(const std::string& label) const;
+
+  FakeEventLoop loop;
+  VirtualClock& virtual_clock() { return clock_; }
+  std::vector<std::string> args = {"harrowmint-desktop"};
+  std::filesystem::path config_dir = "/nonexistent/config";
+  std::vector<fw::Monitor> monitors;
+  std::optional<size_t> primary = 0;  // index into monitors
+  std::optional<fw::Error> monitor_error;
+  fw::PhysicalPosition cursor;
+  std::optional<fw::Error> thread_error;  // start_thread fails with it
+  std::optional<fw::Error> init_error;    // init fails with it
+  std::optional<fw::Error> window_error;  // create_window fails with it
+  size_t last_stack_bytes = 0;
+  std::string last_thread_name;
+  std::vector<std::string> created;  // labels, in creation order
+  bool skip_thread_body = false;      // the started thread ends without running its body
+  std::optional<fw::Error> single_instance_error;  // the single-start check fails with it
+  std::vector<std::string> facility_calls;  // facilities asked for, in order
+  std::vector<std::string> autostart_args;
+
+ private:
+  VirtualClock clock_;
+  std::map<std::string, FakeWindow*> windows_;
+};
+
+// One monitor at the origin with the given work area and scale.
+fw::Monitor make_monitor(uint32_t work_width, uint32_t work_height, double scale,
+                         fw::PhysicalPosition origin = {});
+
+}  // namespace hm::fake

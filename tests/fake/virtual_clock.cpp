@@ -1,0 +1,66 @@
+#include "fake/virtual_clock.h"
+
+#include <chrono>
+
+namespace hm::fake {
+
+VirtualClock::VirtualClock()
+    : now_(Instant{} + std::chrono::hours(1000)),
+      wall_(std::chrono::sys_days{std::chrono::year{2026} / 12 / 14} + std::chrono::hours(9)) {}
+
+fw::Clock::Instant VirtualClock::now() const {
+  std::lock_guard lock(mutex_);
+  return now_;
+}
+
+fw::Clock::WallTime VirtualClock::wall_now() const {
+  std::lock_guard lock(mutex_);
+  return wall_;
+}
+
+bool VirtualClock::sleep_until(Instant deadline, std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  if (auto_advance_) {
+    if (deadline > now_) {
+      wall_ += deadline - now_;
+      now_ = deadline;
+    }
+    cv_.notify_all();
+    return !stop.stop_requested();
+  }
+  ++sleepers_;
+  cv_.notify_all();
+  const bool reached = cv_.wait(lock, stop, [&] { return now_ >= deadline; });
+  --sleepers_;
+  cv_.notify_all();
+  return reached;
+}
+
+void VirtualClock::advance(Duration d) {
+  std::lock_guard lock(mutex_);
+  now_ += d;
+  wall_ += d;
+  cv_.notify_all();
+}
+
+void VirtualClock::set_wall_time(WallTime t) {
+  std::lock_guard lock(mutex_);
+  wall_ = t;
+}
+
+void VirtualClock::set_auto_advance(bool on) {
+  std::lock_guard lock(mutex_);
+  auto_advance_ = on;
+}
+
+bool VirtualClock::wait_for_sleepers(size_t n) {
+  std::unique_lock lock(mutex_);
+  return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return sleepers_ >= n; });
+}
+
+size_t VirtualClock::sleepers() const {
+  std::lock_guard lock(mutex_);
+  return sleepers_;
+}
+
+}  // namespace hm::fake

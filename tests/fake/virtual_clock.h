@@ -1,0 +1,37 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+
+#include "framework/clock.h"
+
+namespace hm::fake {
+
+// A clock that moves only when a test advances it. Sleepers block until the virtual time reaches
+// their deadline. With auto_advance on, a sleep jumps the clock to its deadline at once (for code
+// that sleeps on the test's own thread).
+class VirtualClock final : public fw::Clock {
+ public:
+  VirtualClock();
+
+  Instant now() const override;
+  WallTime wall_now() const override;
+  bool sleep_until(Instant deadline, std::stop_token stop) override;
+
+  void advance(Duration d);
+  void set_wall_time(WallTime t);
+  void set_auto_advance(bool on);
+  // Blocks (in real time, up to a few seconds) until `n` threads sleep; false on timeout.
+  bool wait_for_sleepers(size_t n);
+  size_t sleepers() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable_any cv_;
+  Instant now_;
+  WallTime wall_;
+  size_t sleepers_ = 0;
+  bool auto_advance_ = false;
+};
+
+}  // namespace hm::fake
