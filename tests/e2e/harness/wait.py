@@ -1,0 +1,14 @@
+"""Polling with a deadline, for conditions that offer no event to wait on."""
+import time
+
+
+def poll(fn, timeout=10.0, interval=0.05, message=None):
+    """Return fn()'s first truthy result; raise TimeoutError after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = fn()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise TimeoutError(message or f"condition not met within {timeout} s")
+        time.sleep(interval)
