@@ -14,6 +14,6 @@ apt-get install -y --no-install-recommends \
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxtst-dev libxi-dev \
   libbrotli-dev libpng-dev nlohmann-json3-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
-  xvfb xauth x11-utils x11-xserver-utils xdotool openbox dbus dbus-x11 \
-  python3 python3-dbus python3-gi gir1.2-glib-2.0 imagemagick \
+  xvfb xauth x11-utils x11-xserver-utils xdotool wmctrl openbox dbus dbus-x11 \
+  python3 python3-dbus python3-gi gir1.2-glib-2.0 gir1.2-webkit2-4.1 imagemagick \
   fonts-dejavu-core ca-certificates
