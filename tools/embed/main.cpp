@@ -1,0 +1,263 @@
+// Turns files into a C++ source that builds them into the program.
+//
+//   harrowmint-embed --brotli -o OUT.cpp [--namespace NS] [--symbol NAME] [--header H]
+//                    KEY FILE CONTENT_TYPE...
+//     Each file as one raw Brotli stream, in a table of hm::fw::EmbeddedAsset sorted by key.
+//   harrowmint-embed --text -o OUT.cpp [--namespace NS] [--header H] SYMBOL FILE...
+//     Each file unchanged, as `extern const std::string_view SYMBOL`.
+#include <brotli/encode.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+enum class Mode { kNone, kBrotli, kText };
+
+struct Options {
+  Mode mode = Mode::kNone;
+  std::string output;
+  std::string name_space;
+  std::string symbol = "EMBEDDED_ASSETS";
+  std::string header;
+  std::vector<std::string> operands;
+};
+
+int usage(const std::string& why) {
+  std::cerr << "harrowmint-embed: " << why << "\n"
+            << "usage: harrowmint-embed --brotli -o OUT [--namespace NS] [--symbol NAME] "
+               "[--header H] KEY FILE CONTENT_TYPE...\n"
+            << "       harrowmint-embed --text -o OUT [--namespace NS] [--header H] SYMBOL "
+               "FILE...\n";
+  return 2;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return data;
+}
+
+std::optional<std::string> compress(const std::string& data, bool text) {
+  size_t size = BrotliEncoderMaxCompressedSize(data.size());
+  if (size == 0) return std::nullopt;
+  std::string out(size, '\0');
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW,
+                             text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC, data.size(),
+                             reinterpret_cast<const uint8_t*>(data.data()), &size,
+                             reinterpret_cast<uint8_t*>(out.data()))) {
+    return std::nullopt;
+  }
+  out.resize(size);
+  return out;
+}
+
+// Escapes bytes for a narrow string literal; octal escapes, since a hex escape would swallow
+// the digits after it.
+std::string escaped(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+std::string quoted(const std::string& s) {
+  return "\"" + escaped(s) + "\"";
+}
+
+// Bytes as an initialiser list.
+void write_bytes(std::ostream& os, const std::string& bytes) {
+  os << "{";
+  size_t n = 0;
+  for (unsigned char c : bytes) {
+    os << (n++ % 16 == 0 ? "\n    " : " ") << static_cast<unsigned>(c) << ",";
+  }
+  os << "\n}";
+}
+
+// Text as string literals, a line of the input per line of output; the literal's NUL lets a
+// text also serve as a C string.
+void write_text(std::ostream& os, const std::string& text) {
+  if (text.empty()) os << "\n    \"\"";
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    end = std::min(end, start + 200);
+    os << "\n    \"" << escaped(std::string_view(text).substr(start, end - start)) << "\"";
+    start = end;
+  }
+}
+
+void open_namespace(std::ostream& os, const Options& opt) {
+  if (!opt.name_space.empty()) os << "namespace " << opt.name_space << " {\n\n";
+}
+
+void close_namespace(std::ostream& os, const Options& opt) {
+  if (!opt.name_space.empty()) os << "}  // namespace " << opt.name_space << "\n";
+}
+
+bool is_identifier(const std::string& s) {
+  if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
+  return std::all_of(s.begin(), s.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
+
+int emit_brotli(const Options& opt, std::ostream& os) {
+  if (opt.operands.empty() || opt.operands.size() % 3 != 0) {
+    return usage("--brotli takes KEY FILE CONTENT_TYPE triples");
+  }
+  struct Entry {
+    std::string key, file, content_type;
+  };
+  std::vector<Entry> entries;
+  for (size_t i = 0; i < opt.operands.size(); i += 3) {
+    entries.push_back({opt.operands[i], opt.operands[i + 1], opt.operands[i + 2]});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  for (size_t i = 1; i < entries.size(); ++i) {
+    if (entries[i].key == entries[i - 1].key) return usage("duplicate key " + entries[i].key);
+  }
+
+  os << "// Generated by harrowmint-embed; do not edit.\n"
+     << "#include \"" << (opt.header.empty() ? "framework/asset_provider.h" : opt.header)
+     << "\"\n\n";
+  open_namespace(os, opt);
+  os << "namespace {\n\n";
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto data = read_file(entries[i].file);
+    if (!data) {
+      std::cerr << "harrowmint-embed: cannot read " << entries[i].file << "\n";
+      return 1;
+    }
+    const bool text = entries[i].content_type.rfind("text/", 0) == 0;
+    const auto packed = compress(*data, text);
+    if (!packed) {
+      std::cerr << "harrowmint-embed: cannot compress " << entries[i].file << "\n";
+      return 1;
+    }
+    os << "// " << entries[i].key << ": " << data->size() << " bytes, " << packed->size()
+       << " compressed\n"
+       << "const unsigned char kAsset" << i << "[] = ";
+    write_bytes(os, *packed);
+    os << ";\n\n";
+  }
+  os << "const ::hm::fw::EmbeddedAsset kEntries[] = {\n";
+  for (size_t i = 0; i < entries.size(); ++i) {
+    os << "    {" << quoted(entries[i].key) << ", kAsset" << i << ", "
+       << quoted(entries[i].content_type) << "},\n";
+  }
+  os << "};\n\n}  // namespace\n\n"
+     << "extern const ::hm::fw::EmbeddedAssetTable " << opt.symbol << ";\n"
+     << "const ::hm::fw::EmbeddedAssetTable " << opt.symbol << "{kEntries};\n\n";
+  close_namespace(os, opt);
+  return 0;
+}
+
+int emit_text(const Options& opt, std::ostream& os) {
+  if (opt.operands.empty() || opt.operands.size() % 2 != 0) {
+    return usage("--text takes SYMBOL FILE pairs");
+  }
+  os << "// Generated by harrowmint-embed; do not edit.\n";
+  if (!opt.header.empty()) os << "#include \"" << opt.header << "\"\n";
+  os << "\n#include <string_view>\n\n";
+  open_namespace(os, opt);
+  for (size_t i = 0; i < opt.operands.size(); i += 2) {
+    const std::string& symbol = opt.operands[i];
+    const auto data = read_file(opt.operands[i + 1]);
+    if (!data) {
+      std::cerr << "harrowmint-embed: cannot read " << opt.operands[i + 1] << "\n";
+      return 1;
+    }
+    os << "namespace {\nconst char " << symbol << "_data[] =";
+    write_text(os, *data);
+    os << ";\n}  // namespace\n"
+       << "extern const std::string_view " << symbol << "{" << symbol << "_data, " << data->size()
+       << "};\n\n";
+  }
+  close_namespace(os, opt);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    if (arg == "--brotli") {
+      opt.mode = Mode::kBrotli;
+    } else if (arg == "--text") {
+      opt.mode = Mode::kText;
+    } else if (arg == "-o") {
+      if (!value(opt.output)) return usage("-o needs a path");
+    } else if (arg == "--namespace") {
+      if (!value(opt.name_space)) return usage("--namespace needs a name");
+    } else if (arg == "--symbol") {
+      if (!value(opt.symbol) || !is_identifier(opt.symbol)) return usage("bad --symbol");
+    } else if (arg == "--header") {
+      if (!value(opt.header)) return usage("--header needs a path");
+    } else if (arg.rfind("--", 0) == 0) {
+      return usage("unknown option " + arg);
+    } else {
+      opt.operands.push_back(arg);
+    }
+  }
+  if (opt.mode == Mode::kNone) return usage("choose --brotli or --text");
+  if (opt.output.empty()) return usage("-o is required");
+  if (opt.mode == Mode::kText) {
+    for (size_t i = 0; i < opt.operands.size(); i += 2) {
+      if (!is_identifier(opt.operands[i])) return usage("bad symbol " + opt.operands[i]);
+    }
+  }
+
+  std::ostringstream os;
+  const int rc = opt.mode == Mode::kBrotli ? emit_brotli(opt, os) : emit_text(opt, os);
+  if (rc != 0) return rc;
+
+  // Write beside and rename, so an interrupted run never leaves a half file that looks current.
+  const std::string tmp = opt.output + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << os.str();
+    if (!out.flush()) {
+      std::cerr << "harrowmint-embed: cannot write " << tmp << "\n";
+      return 1;
+    }
+  }
+  if (std::rename(tmp.c_str(), opt.output.c_str()) != 0) {
+    std::cerr << "harrowmint-embed: cannot write " << opt.output << "\n";
+    std::remove(tmp.c_str());
+    return 1;
+  }
+  return 0;
+}
