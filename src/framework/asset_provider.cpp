@@ -61,10 +61,13 @@ std::optional<Asset> AssetProvider::get(std::string_view key) const {
 std::vector<std::string_view> AssetProvider::keys() const {
   std::vector<std::string_view> keys;
   keys.reserve(table_.entries.size());
-  for (const EmbeddedAsset& entry : table_.entries) keys.push_back(entry.key);
+  for (const EmbeddedAsset& entry : table_.entries)
+    keys.push_back(entry.key);
   return keys;
 }
 
-std::vector<std::string> AssetProvider::script_hashes(std::string_view /*key*/) const { return {}; }
+std::vector<std::string> AssetProvider::script_hashes(std::string_view /*key*/) const {
+  return {};
+}
 
 }  // namespace hm::fw
