@@ -7,6 +7,8 @@
 #include <iterator>
 
 #include "platform/gtk/native_thread.h"
+#include "platform/gtk/sni_tray.h"
+#include "platform/gtk/x11_global_shortcuts.h"
 
 namespace hm::gtk {
 
@@ -63,6 +65,19 @@ fw::Result<std::optional<fw::Monitor>> GtkPlatform::primary_monitor() {
 
 fw::Result<fw::PhysicalPosition> GtkPlatform::cursor_position() {
   return fw::unavailable("the cursor position");
+}
+
+fw::Result<std::unique_ptr<fw::TrayBackend>> GtkPlatform::create_tray(
+    const fw::TrayConfig& config, fw::TrayHost& host) {
+  auto tray = SniTray::create(config, host, loop_);
+  if (!tray) return tray.error();
+  return std::unique_ptr<fw::TrayBackend>(std::move(tray).value());
+}
+
+fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> GtkPlatform::create_global_shortcuts() {
+  auto shortcuts = X11GlobalShortcuts::create(loop_);
+  if (!shortcuts) return shortcuts.error();
+  return std::unique_ptr<fw::GlobalShortcutBackend>(std::move(shortcuts).value());
 }
 
 }  // namespace hm::gtk

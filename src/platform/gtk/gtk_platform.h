@@ -30,6 +30,11 @@ class GtkPlatform final : public fw::Platform {
   fw::Result<std::optional<fw::Monitor>> primary_monitor() override;
   fw::Result<fw::PhysicalPosition> cursor_position() override;
 
+  // Facilities: the tray over D-Bus, global shortcuts through X11 key grabs.
+  fw::Result<std::unique_ptr<fw::TrayBackend>> create_tray(const fw::TrayConfig& config,
+                                                           fw::TrayHost& host) override;
+  fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> create_global_shortcuts() override;
+
  private:
   GtkEventLoop loop_;
   fw::SystemClock clock_;

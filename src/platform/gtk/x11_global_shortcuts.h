@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gdk/gdk.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "framework/event_loop.h"
+#include "framework/facilities/global_shortcut.h"
+#include "platform/gtk/x11_shortcut_keys.h"
+
+struct _XDisplay;  // Xlib's Display, kept out of this header with Xlib's macros
+
+namespace hm::gtk {
+
+// System-wide shortcuts on X11: passive key grabs on the root window of GDK's display, one per
+// combination of Caps Lock and Num Lock, seen through a GDK event filter. Presses and releases
+// reach the handler through the event loop, after the X event has been handled. Main thread.
+class X11GlobalShortcuts final : public fw::GlobalShortcutBackend {
+ public:
+  // Fails with "unavailable" when GDK's display is not an X11 one (Wayland).
+  static fw::Result<std::unique_ptr<X11GlobalShortcuts>> create(fw::EventLoop& loop);
+  ~X11GlobalShortcuts() override;
+
+  X11GlobalShortcuts(const X11GlobalShortcuts&) = delete;
+  X11GlobalShortcuts& operator=(const X11GlobalShortcuts&) = delete;
+
+  fw::Result<void> register_shortcut(const fw::Shortcut& shortcut,
+                                     std::function<void(fw::ShortcutState)> on_event) override;
+  fw::Result<void> unregister_shortcut(const fw::Shortcut& shortcut) override;
+  bool is_registered(const fw::Shortcut& shortcut) const override;
+
+ private:
+  using Handler = std::function<void(fw::ShortcutState)>;
+  struct Binding {
+    fw::Shortcut shortcut;
+    unsigned keycode = 0;
+    unsigned modifiers = 0;
+    std::vector<unsigned> grabbed;  // the masks held on the server
+    std::shared_ptr<Handler> handler;
+    bool pressed = false;
+  };
+
+  X11GlobalShortcuts(fw::EventLoop& loop, GdkDisplay* display, GdkWindow* root,
+                     X11ModifierBits bits);
+  // Grabs every mask or none; false when the server refused one.
+  bool grab_all(unsigned keycode, const std::vector<unsigned>& masks, int* x_error);
+  void ungrab_all(unsigned keycode, const std::vector<unsigned>& masks);
+  // True when the event was one of ours.
+  bool handle_key_event(GdkXEvent* xevent);
+  void deliver(const Binding& binding, fw::ShortcutState state);
+  static GdkFilterReturn filter_event(GdkXEvent* xevent, GdkEvent* event, gpointer self);
+
+  fw::EventLoop& loop_;
+  GdkDisplay* gdk_display_;
+  GdkWindow* root_window_;
+  _XDisplay* display_;
+  unsigned long root_;  // the root window's X id
+  X11ModifierBits bits_;
+  bool detectable_repeat_ = false;
+  std::vector<Binding> bindings_;
+};
+
+}  // namespace hm::gtk
