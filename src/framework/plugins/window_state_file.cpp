@@ -1,0 +1,139 @@
+#include "framework/plugins/window_state_file.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "framework/json.h"
+
+namespace hm::fw {
+
+namespace {
+
+// The file holds a handful of small records; anything far larger is not ours.
+constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+
+Error file_error(const std::filesystem::path& path, const std::string& what) {
+  return Error::make(errc::kPlatform, "window-state file " + path.string() + ": " + what);
+}
+
+std::optional<int64_t> integer_member(const Json& entry, const char* key, int64_t min,
+                                      int64_t max) {
+  auto it = entry.find(key);
+  if (it == entry.end() || !it->is_number_integer()) return std::nullopt;
+  int64_t value = 0;
+  if (it->is_number_unsigned()) {
+    const auto u = it->get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+    value = static_cast<int64_t>(u);
+  } else {
+    value = it->get<int64_t>();
+  }
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
+std::optional<bool> bool_member(const Json& entry, const char* key) {
+  auto it = entry.find(key);
+  if (it == entry.end() || !it->is_boolean()) return std::nullopt;
+  return it->get<bool>();
+}
+
+std::optional<WindowStateRecord> parse_record(const Json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  constexpr int64_t kMaxSize = std::numeric_limits<uint32_t>::max();
+  constexpr int64_t kMinPos = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kMaxPos = std::numeric_limits<int32_t>::max();
+  const auto width = integer_member(entry, "width", 1, kMaxSize);
+  const auto height = integer_member(entry, "height", 1, kMaxSize);
+  const auto x = integer_member(entry, "x", kMinPos, kMaxPos);
+  const auto y = integer_member(entry, "y", kMinPos, kMaxPos);
+  const auto maximized = bool_member(entry, "maximized");
+  const auto fullscreen = bool_member(entry, "fullscreen");
+  const auto decorated = bool_member(entry, "decorated");
+  const auto visible = bool_member(entry, "visible");
+  if (!width || !height || !x || !y || !maximized || !fullscreen || !decorated || !visible) {
+    return std::nullopt;
+  }
+  WindowStateRecord record;
+  record.size = {static_cast<uint32_t>(*width), static_cast<uint32_t>(*height)};
+  record.position = {static_cast<int32_t>(*x), static_cast<int32_t>(*y)};
+  record.maximized = *maximized;
+  record.fullscreen = *fullscreen;
+  record.decorated = *decorated;
+  record.visible = *visible;
+  return record;
+}
+
+Json to_json(const WindowStateRecord& r) {
+  return Json{{"width", r.size.width},    {"height", r.size.height},  {"x", r.position.x},
+              {"y", r.position.y},        {"maximized", r.maximized}, {"fullscreen", r.fullscreen},
+              {"decorated", r.decorated}, {"visible", r.visible}};
+}
+
+}  // namespace
+
+Result<WindowStateMap> read_window_state_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return WindowStateMap{};
+  if (ec) return file_error(path, ec.message());
+  if (!std::filesystem::is_regular_file(status)) return file_error(path, "not a regular file");
+  const auto bytes = std::filesystem::file_size(path, ec);
+  if (ec) return file_error(path, ec.message());
+  if (bytes > kMaxFileBytes) return file_error(path, "too large");
+
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return file_error(path, "cannot be opened");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return file_error(path, "cannot be read");
+
+  const Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (root.is_discarded()) return file_error(path, "not valid JSON");
+  if (!root.is_object()) return file_error(path, "not a JSON object");
+
+  WindowStateMap records;
+  for (const auto& [label, entry] : root.items()) {
+    if (auto record = parse_record(entry)) records.emplace(label, *record);
+  }
+  return records;
+}
+
+Result<void> write_window_state_file(const std::filesystem::path& path,
+                                     const WindowStateMap& records) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return file_error(path, "cannot create its directory: " + ec.message());
+
+  Json root = Json::object();
+  for (const auto& [label, record] : records)
+    root[label] = to_json(record);
+  const std::string text = root.dump(2) + "\n";
+
+  // Same directory, so the rename below stays on one file system and replaces atomically.
+  std::filesystem::path temp = path;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) {
+      out.close();
+      std::filesystem::remove(temp, ec);
+      return file_error(path, "cannot write the temporary file " + temp.string());
+    }
+  }
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    const std::string reason = ec.message();
+    std::filesystem::remove(temp, ec);
+    return file_error(path, "cannot replace it: " + reason);
+  }
+  return ok();
+}
+
+}  // namespace hm::fw
