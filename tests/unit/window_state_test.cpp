@@ -266,6 +266,19 @@ INSTANTIATE_TEST_SUITE_P(Rows, WindowStateAwayFromNormal,
                                            AwayCase{"MinimizedWhileMaximized", true, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(WindowStateTest, AMaximizeReportedBeforeItsStateStillStoresTheGeometryFromBefore) {
+  start();
+  auto& main = open("main");
+  user_sets_geometry(main, {100, 80}, {1000, 700});
+  user_sets_geometry(main, {0, 0}, {1920, 1040});
+  main.maximized = true;
+  app().exit(0);
+  const auto entry = saved()["main"];
+  EXPECT_EQ(entry["width"], 1000);
+  EXPECT_EQ(entry["x"], 100);
+  EXPECT_EQ(entry["maximized"], true);
+}
+
 TEST_F(WindowStateTest, DenyListedWindowsAreNeitherRestoredNorSaved) {
   write_file(R"({"capture":)" + std::string("{") + kNormalMembers + R"(},"now-pill":{)" +
              kNormalMembers + "}}");
@@ -306,6 +319,7 @@ TEST_F(WindowStateTest, RoundTripRestoresTheNextRun) {
   auto& first = open("main");
   user_sets_geometry(first, {100, 80}, {1000, 700});
   first.maximized = true;
+  user_sets_geometry(first, {0, 0}, {1920, 1040});
   app().exit(0);
 
   start();

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "framework/app.h"
 #include "framework/plugins/window_state_file.h"
@@ -14,18 +16,17 @@
 
 namespace hm::fw {
 
-struct WindowStatePlugin::Records {
-  struct Live {
-    std::weak_ptr<WindowCore> core;
-    WindowStateRecord record;
-  };
-
-  std::filesystem::path file;
-  WindowStateMap saved;              // from the file, plus windows destroyed since
-  std::map<std::string, Live> live;  // tracked windows that exist
-};
-
 namespace {
+
+// A window being tracked, which exists.
+struct TrackedWindow {
+  std::weak_ptr<WindowCore> core;
+  WindowStateRecord record;
+  // The normal geometry before the latest change, for a maximize whose new geometry was
+  // reported before its state.
+  PhysicalSize previous_size;
+  PhysicalPosition previous_position;
+};
 
 // How far below a window's top edge its title bar is probed for the monitor check.
 constexpr int64_t kTitleBarProbe = 16;
@@ -59,6 +60,22 @@ void refresh(Window& window, WindowStateRecord& record) {
   if (in_normal_state(window)) {
     take(window.inner_size(), record.size, why);
     take(window.outer_position(), record.position, why);
+  }
+}
+
+// `refresh` for a tracked window. Some systems report a maximize's new geometry before the
+// maximized state, so it was taken for a normal one; it is then the geometry the window has
+// now, and the one before it is the geometry to restore.
+void settle(Window& window, TrackedWindow& live) {
+  refresh(window, live.record);
+  WindowStateRecord& r = live.record;
+  auto minimized = window.is_minimized();
+  if (!minimized || *minimized || (!r.maximized && !r.fullscreen)) return;
+  auto size = window.inner_size();
+  auto position = window.outer_position();
+  if (size && position && *size == r.size && *position == r.position) {
+    r.size = live.previous_size;
+    r.position = live.previous_position;
   }
 }
 
@@ -124,6 +141,12 @@ WindowStateRecord restore(App& app, Window& window, const WindowStateRecord& sto
 
 }  // namespace
 
+struct WindowStatePlugin::Records {
+  std::filesystem::path file;
+  WindowStateMap saved;                       // from the file, plus windows destroyed since
+  std::map<std::string, TrackedWindow> live;  // tracked windows that exist
+};
+
 WindowStatePlugin::WindowStatePlugin(std::vector<std::string> denylist)
     : denylist_(denylist.begin(), denylist.end()), records_(std::make_shared<Records>()) {}
 
@@ -157,25 +180,31 @@ void WindowStatePlugin::on_window_created(App& app, Window& window) {
   }
 
   std::weak_ptr<WindowCore> weak = window.core();
-  records_->live[label] = Records::Live{weak, now};
+  records_->live[label] = TrackedWindow{weak, now, now.size, now.position};
   window.on_window_event([records = records_, weak, label](WindowEvent& event) {
     auto core = weak.lock();
     auto it = records->live.find(label);
     // A later window of the same label has its own entry.
     if (!core || it == records->live.end() || it->second.core.lock() != core) return;
     Window window(core);
-    WindowStateRecord& record = it->second.record;
+    TrackedWindow& live = it->second;
+    WindowStateRecord& record = live.record;
     switch (event.kind) {
       case WindowEvent::Kind::kMoved:
-        if (in_normal_state(window)) record.position = event.position;
+        if (event.position != record.position && in_normal_state(window)) {
+          live.previous_position = record.position;
+          record.position = event.position;
+        }
         break;
       case WindowEvent::Kind::kResized:
-        if (event.size.width > 0 && event.size.height > 0 && in_normal_state(window)) {
+        if (event.size != record.size && event.size.width > 0 && event.size.height > 0 &&
+            in_normal_state(window)) {
+          live.previous_size = record.size;
           record.size = event.size;
         }
         break;
       case WindowEvent::Kind::kDestroyed:
-        refresh(window, record);
+        settle(window, live);
         records->saved[label] = record;
         records->live.erase(it);
         break;
@@ -198,7 +227,7 @@ void WindowStatePlugin::on_exit(App& /*app*/) {
   for (auto& [label, live] : r.live) {
     if (auto core = live.core.lock()) {
       Window window(core);
-      refresh(window, live.record);
+      settle(window, live);
     }
     r.saved[label] = live.record;
   }
