@@ -142,6 +142,11 @@ void AppCore::route_page_call(WindowCore& window, PageCall call) {
   }
 }
 
+bool AppCore::page_may_call(const WindowCore& window, const std::string& command_key) {
+  const AccessCheck check{command_key, window.label(), window.label(), window.page_origin()};
+  return check_access(context.access_rules, check).ok();
+}
+
 void AppCore::dispatch(const InvokeRequest& request, Responder& responder) {
   const std::string not_found = "command " + request.command + " not found";
   App app = handle();

@@ -62,6 +62,7 @@ class AppCore final : public WindowOwner, public std::enable_shared_from_this<Ap
   // WindowOwner.
   void route_page_call(WindowCore& window, PageCall call) override;
   void window_destroyed(const std::string& label) override;
+  bool page_may_call(const WindowCore& window, const std::string& command_key) override;
 
   AppBuilder::SetupHook take_setup() { return std::move(setup_); }
   bool exiting = false;  // main thread

@@ -21,6 +21,9 @@ class NativeWindowHost {
   virtual void on_page_committed(const std::string& url) = 0;
   // A process of the web engine behind this view failed; `kind` is the engine's failure code.
   virtual void on_web_process_failed(int kind) = 0;
+  // Whether the window's current page may hand `url` to the system's handler: a link that asks
+  // for a new window. No, unless the host says otherwise.
+  virtual bool may_open_external(const std::string& /*url*/) { return false; }
 };
 
 // One platform window with its web view: the backend's primitive operations. Main thread only;

@@ -1,6 +1,7 @@
 #include "framework/window.h"
 
 #include "framework/main_thread.h"
+#include "framework/url.h"
 
 namespace hm::fw {
 
@@ -59,6 +60,15 @@ void WindowCore::on_web_process_failed(int kind) {
     handlers = failed_handlers_;
   }
   for (auto& h : handlers) (*h)(kind);
+}
+
+bool WindowCore::may_open_external(const std::string& url) {
+  const auto parsed = parse_url(url);
+  if (!parsed) return false;
+  const bool web = (parsed->scheme == "http" || parsed->scheme == "https") && !parsed->host.empty();
+  if (!web && parsed->scheme != "mailto" && parsed->scheme != "tel") return false;
+  auto owner = owner_.lock();
+  return owner && owner->page_may_call(*this, "plugin:opener|open_url");
 }
 
 template <class R, class F>

@@ -21,6 +21,10 @@ class WindowOwner {
   virtual ~WindowOwner() = default;
   virtual void route_page_call(WindowCore& window, PageCall call) = 0;
   virtual void window_destroyed(const std::string& label) = 0;
+  // Whether the window's current page passes the access rules for `command_key`.
+  virtual bool page_may_call(const WindowCore& /*window*/, const std::string& /*command_key*/) {
+    return false;
+  }
 };
 
 using WindowEventHandler = std::function<void(WindowEvent&)>;
@@ -53,6 +57,8 @@ class WindowCore final : public NativeWindowHost {
   void on_page_call(PageCall call) override;
   void on_page_committed(const std::string& url) override;
   void on_web_process_failed(int kind) override;
+  // A web, mail or telephone address, from a page that may call the opener.
+  bool may_open_external(const std::string& url) override;
 
  private:
   const std::string label_;

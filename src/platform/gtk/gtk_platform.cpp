@@ -1,16 +1,71 @@
 #include "platform/gtk/gtk_platform.h"
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include "framework/local_asset_url.h"
+#include "framework/pixel_scaling.h"
+#include "platform/gtk/gobject_ref.h"
+#include "platform/gtk/gtk_native_window.h"
 #include "platform/gtk/native_thread.h"
 #include "platform/gtk/sni_tray.h"
 #include "platform/gtk/x11_global_shortcuts.h"
 
 namespace hm::gtk {
+namespace {
+
+constexpr const char* kLocalScheme = "harrowmint";
+
+fw::Error platform_error(std::string message) {
+  return fw::Error::make(fw::errc::kPlatform, std::move(message));
+}
+
+fw::PhysicalRect physical_rect(const GdkRectangle& r, double scale) {
+  return fw::PhysicalRect{
+      {fw::to_physical(r.x, scale), fw::to_physical(r.y, scale)},
+      {fw::to_physical_extent(r.width, scale), fw::to_physical_extent(r.height, scale)}};
+}
+
+fw::Monitor describe_monitor(GdkMonitor* monitor) {
+  const double scale = gdk_monitor_get_scale_factor(monitor);
+  GdkRectangle geometry{};
+  GdkRectangle work_area{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  gdk_monitor_get_workarea(monitor, &work_area);
+  const char* model = gdk_monitor_get_model(monitor);
+  return fw::Monitor{model != nullptr ? model : "", physical_rect(geometry, scale),
+                     physical_rect(work_area, scale), scale};
+}
+
+void set_default_icon(const fw::RgbaImage& icon) {
+  if (icon.width == 0 || icon.height == 0 ||
+      icon.rgba.size() != static_cast<size_t>(icon.width) * icon.height * 4) {
+    return;
+  }
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  auto pixbuf = GObjectRef<GdkPixbuf>::adopt(
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
+  g_bytes_unref(bytes);
+  gtk_window_set_default_icon(pixbuf.get());
+}
+
+// Completes a local-scheme request with `status` and `body`.
+void finish_request(WebKitURISchemeRequest* request, guint status, const char* reason,
+                    GBytes* body, const char* content_type) {
+  auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body));
+  auto response = GObjectRef<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
+  webkit_uri_scheme_response_set_status(response.get(), status, reason);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+}  // namespace
 
 GtkPlatform::GtkPlatform() = default;
 GtkPlatform::~GtkPlatform() = default;
@@ -47,24 +102,87 @@ fw::Result<void> GtkPlatform::init(const fw::AppContext& context) {
     return fw::Error::make(fw::errc::kPlatform,
                            "cannot open the display (is DISPLAY set to a running X server?)");
   }
+  if (context.default_window_icon) set_default_icon(*context.default_window_icon);
+
+  // The embedded assets, under a scheme of their own. Local: pages of other schemes can neither
+  // load nor open it. Secure: its pages are secure contexts, as https pages are.
+  web_context_ = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(web_context_, kLocalScheme, &GtkPlatform::serve_asset,
+                                         this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_local(security, kLocalScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kLocalScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kLocalScheme);
   return fw::ok();
 }
 
+void GtkPlatform::serve_asset(WebKitURISchemeRequest* request, void* self) {
+  auto* platform = static_cast<GtkPlatform*>(self);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  std::optional<fw::Asset> asset;
+  // Only an exact key of the table is served; nothing here reads the file system.
+  if (auto key = fw::local_asset_key(uri != nullptr ? uri : "", platform->local_origin());
+      key && platform->context_ != nullptr && platform->context_->assets) {
+    asset = platform->context_->assets->get(*key);
+  }
+  if (!asset) {
+    GBytes* empty = g_bytes_new(nullptr, 0);
+    finish_request(request, 404, "Not Found", empty, "text/plain");
+    g_bytes_unref(empty);
+    return;
+  }
+  GBytes* body = g_bytes_new(asset->bytes.data(), asset->bytes.size());
+  finish_request(request, 200, "OK", body, asset->content_type.c_str());
+  g_bytes_unref(body);
+}
+
 fw::Result<std::unique_ptr<fw::NativeWindow>> GtkPlatform::create_window(
-    const fw::WindowConfig& /*config*/, fw::NativeWindowHost& /*host*/) {
-  return fw::unavailable("windows with web views");
+    const fw::WindowConfig& config, fw::NativeWindowHost& host) {
+  if (context_ == nullptr || web_context_ == nullptr) {
+    return platform_error("windows cannot be created before the platform is initialised");
+  }
+  WebViewSetup setup;
+  setup.context = web_context_;
+  setup.page_scripts = context_->page_api_scripts;
+  setup.local_origin = local_origin();
+  setup.loop = &loop_;
+  auto window = GtkNativeWindow::create(config, host, setup);
+  if (!window) return window.error();
+  return std::unique_ptr<fw::NativeWindow>(std::move(window).value());
 }
 
 fw::Result<std::vector<fw::Monitor>> GtkPlatform::available_monitors() {
-  return fw::unavailable("the monitor list");
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return platform_error("no display is open");
+  std::vector<fw::Monitor> monitors;
+  const int count = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < count; ++i) {
+    if (GdkMonitor* monitor = gdk_display_get_monitor(display, i)) {
+      monitors.push_back(describe_monitor(monitor));
+    }
+  }
+  return monitors;
 }
 
 fw::Result<std::optional<fw::Monitor>> GtkPlatform::primary_monitor() {
-  return fw::unavailable("the primary monitor");
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return platform_error("no display is open");
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) return std::optional<fw::Monitor>();
+  return std::optional<fw::Monitor>(describe_monitor(monitor));
 }
 
 fw::Result<fw::PhysicalPosition> GtkPlatform::cursor_position() {
-  return fw::unavailable("the cursor position");
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return fw::unavailable("the pointer");
+  int x = 0;
+  int y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+  const double scale = monitor != nullptr ? gdk_monitor_get_scale_factor(monitor) : 1.0;
+  return fw::PhysicalPosition{fw::to_physical(x, scale), fw::to_physical(y, scale)};
 }
 
 fw::Result<std::unique_ptr<fw::TrayBackend>> GtkPlatform::create_tray(

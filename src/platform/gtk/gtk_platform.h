@@ -5,6 +5,9 @@
 #include "framework/platform.h"
 #include "platform/gtk/gtk_event_loop.h"
 
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+
 namespace hm::gtk {
 
 // The Linux backend: GTK3, WebKitGTK 4.1 and X11.
@@ -36,9 +39,13 @@ class GtkPlatform final : public fw::Platform {
   fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> create_global_shortcuts() override;
 
  private:
+  // Answers a request of the local scheme from the embedded assets.
+  static void serve_asset(WebKitURISchemeRequest* request, void* self);
+
   GtkEventLoop loop_;
   fw::SystemClock clock_;
   const fw::AppContext* context_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;  // WebKit's default context; not owned
 };
 
 }  // namespace hm::gtk
