@@ -1,0 +1,132 @@
+"""The tray icon on the session bus and the system-wide capture shortcut, on the real program."""
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from harness.case import ProgramTestCase  # noqa: E402
+from harness.wait import poll  # noqa: E402
+
+EMPTY_TASK_MENU = [
+    # (label, is a check item)
+    ("Show Now pill", True),
+    ("Stop reminders", True),
+    ("Quick capture  (Ctrl/Cmd+Shift+F)", False),
+    ("Open Harrowmint", False),
+    ("Start at sign-in", True),
+    ("Quit Harrowmint", False),
+]
+
+# Another X client holding Ctrl+Shift+F (with the lock bits given as argv[1]) on the root window.
+RIVAL_GRAB = r"""
+import ctypes, sys, time
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XStringToKeysym.restype = ctypes.c_ulong
+x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong,
+                       ctypes.c_int, ctypes.c_int, ctypes.c_int]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+code = x.XKeysymToKeycode(d, x.XStringToKeysym(b"f"))
+x.XGrabKey(d, code, 4 | 1 | int(sys.argv[1]), x.XDefaultRootWindow(d), 0, 1, 1)
+x.XSync(d, 0)  # a refused grab ends this process through Xlib's default error handler
+print("held", flush=True)
+time.sleep(600)
+"""
+
+
+class TrayTest(ProgramTestCase):
+    def setUp(self):
+        super().setUp()
+        self.prog = self.launch()
+        self.item = self.watcher.wait_for_item(30)
+
+    def test_item_shows_the_empty_task(self):
+        reg = self.watcher.wait_for_registration()
+        self.assertEqual(reg.service, f"org.kde.StatusNotifierItem-{self.prog.pid}-1")
+        props = self.item.properties()
+        self.assertEqual(props["Id"], "main-tray")
+        self.assertEqual(props["Category"], "ApplicationStatus")
+        self.assertEqual(props["Status"], "Active")
+        self.assertEqual(props["Title"], "")
+        self.assertEqual(props["ToolTip"][2], "Harrowmint")
+        self.assertTrue(props["ItemIsMenu"], "a left click must open the menu")
+        self.assertEqual(props["Menu"], "/MenuBar")
+        (width, height, argb), = self.item.icon_pixmaps()
+        self.assertGreater(width, 0)
+        self.assertEqual(len(argb), width * height * 4)
+        self.assertTrue(any(argb[i] for i in range(0, len(argb), 4)), "every pixel transparent")
+
+        nodes = self.item.menu_items()
+        self.assertEqual([(n.label, n.props.get("toggle-type") == "checkmark") for n in nodes],
+                         EMPTY_TASK_MENU)
+        for node in nodes:
+            self.assertTrue(node.enabled, node.label)
+            if node.props.get("toggle-type"):
+                self.assertEqual(node.toggle_state, 0, node.label)
+
+    def test_clicked_check_item_comes_back_checked(self):
+        # Switched on from a worker; the menu is rebuilt whole, and the host must see the new
+        # check mark on the same item.
+        before = self.item.find_menu_item("Stop reminders")
+        self.item.click(before)
+        poll(lambda: self.item.find_menu_item("Stop reminders").toggle_state == 1, 15,
+             message="'Stop reminders' not checked after the click")
+        self.assertEqual(self.item.find_menu_item("Stop reminders").id, before.id)
+
+    def test_quit_item_ends_the_program_with_status_0(self):
+        self.item.click("Quit Harrowmint")
+        self.assertEqual(self.prog.wait(20), 0)
+        self.watcher.wait_for_unregistered()
+
+    def test_clicks_on_the_icon_itself_do_nothing(self):
+        self.item.activate(10, 10)
+        self.item.secondary_activate(10, 10)
+        self.assertTrue(self.prog.running())
+        self.assertEqual(self.desktop.search(name="Quick capture"), [])
+
+
+class NoTrayHostTest(ProgramTestCase):
+    tray = False
+
+    def test_setup_ends_with_status_101(self):
+        prog = self.launch()
+        self.assertEqual(prog.wait(30), 101, prog.output_tail())
+        self.assertIn("no system tray host", prog.stderr())
+
+
+class CaptureShortcutTest(ProgramTestCase):
+    def rival(self, lock_bits):
+        proc = self.session.spawn([sys.executable, "-c", RIVAL_GRAB, str(lock_bits)], name="rival",
+                                  stdout=subprocess.PIPE)
+        self.assertEqual(proc.stdout.readline().strip(), b"held")
+        return proc
+
+    def test_shortcut_with_num_lock_on_opens_the_capture_window(self):
+        self.launch()
+        self.watcher.wait_for_item(30)  # setup has passed the shortcut
+        self.session.run(["xdotool", "key", "Num_Lock"])
+        self.assertRegex(self.session.run(["xset", "q"]).stdout, r"Num Lock:\s+on")
+        self.session.run(["xdotool", "key", "ctrl+shift+f"])
+        self.desktop.wait_for_window(name="Quick capture", timeout=20)
+
+    def test_shortcut_held_by_another_program_ends_setup_with_101(self):
+        num_lock = 16  # Mod2 on Xvfb's map: one lock variant alone must already make it fail
+        for bits in (0, num_lock):
+            with self.subTest(lock_bits=bits):
+                rival = self.rival(bits)
+                prog = self.launch(name=f"harrowmint-{bits}")
+                self.assertEqual(prog.wait(30), 101, prog.output_tail())
+                self.assertIn("already held by another program", prog.stderr())
+                self.assertEqual(self.watcher.live_items(), [], "tray built after a failed setup")
+                rival.kill()
+                rival.wait()
+
+
+if __name__ == "__main__":
+    unittest.main()
