@@ -466,6 +466,8 @@ gboolean GtkNativeWindow::on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self
 
 gboolean GtkNativeWindow::on_configure(GtkWidget*, GdkEventConfigure* configure, gpointer self) {
   auto* w = static_cast<GtkNativeWindow*>(self);
+  // While iconified the frame is unmapped and its position is meaningless.
+  if ((w->state_ & GDK_WINDOW_STATE_ICONIFIED) != 0) return FALSE;
   const double s = w->scale();
   const fw::PhysicalPosition position = w->current_outer_position();
   const fw::PhysicalSize size{fw::to_physical_extent(configure->width, s),

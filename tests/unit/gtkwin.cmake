@@ -1,0 +1,7 @@
+# Portable pieces of the windows and web views: pixel rounding, the page bridge's native half,
+# local asset addresses and the opener's gate for new-window links.
+list(APPEND HM_UNIT_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/pixel_scaling_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_bridge_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/local_asset_url_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/opener_gate_test.cpp)
