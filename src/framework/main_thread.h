@@ -19,7 +19,8 @@ auto call_on_main(EventLoop& loop, F&& fn) -> std::invoke_result_t<F> {
   if (loop.is_main_thread()) return fn();
   auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(fn));
   auto future = task->get_future();
-  loop.post([task] { (*task)(); });
+  // The loop holds the only reference: a task it drops breaks the promise instead of hanging.
+  loop.post([task = std::move(task)] { (*task)(); });
   try {
     return future.get();
   } catch (const std::future_error&) {

@@ -16,6 +16,8 @@ struct WindowEvent {
     kThemeChanged,
     kDestroyed,
   };
+  explicit WindowEvent(Kind k = Kind::kCloseRequested) : kind(k) {}
+
   Kind kind;
   bool focused = false;
   PhysicalPosition position;

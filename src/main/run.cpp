@@ -1,7 +1,5 @@
 #include "main/run.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -22,8 +20,6 @@
 #include "main/setup.h"
 
 namespace hm {
-
-extern const fw::EmbeddedAssetTable EMBEDDED_ASSETS;
 
 int run_app(fw::Platform& platform, fw::EmbeddedAssetTable assets,
             const std::function<void(int)>& finish) {
@@ -68,17 +64,6 @@ int run_app(fw::Platform& platform, fw::EmbeddedAssetTable assets,
   const int status = app->run();
   if (finish) finish(status);
   return status;
-}
-
-void run() {
-  auto platform = fw::create_default_platform();
-  const int status = run_app(*platform, EMBEDDED_ASSETS, [](int s) {
-    // Background tasks are not waited for: the process ends here, as asked.
-    std::fflush(nullptr);
-    std::_Exit(s);
-  });
-  std::fflush(nullptr);
-  std::_Exit(status);
 }
 
 }  // namespace hm

@@ -1,6 +1,8 @@
 #include "fake/fake_platform.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace hm::fake {
@@ -116,8 +118,16 @@ class StdThread final : public fw::JoinableThread {
 };
 }  // namespace
 
-FakePlatform::FakePlatform() { monitors.push_back(make_monitor(1920, 1040, 1.0)); }
-FakePlatform::~FakePlatform() = default;
+FakePlatform::FakePlatform() {
+  monitors.push_back(make_monitor(1920, 1040, 1.0));
+  std::string dir = (std::filesystem::temp_directory_path() / "hm-fake-XXXXXX").string();
+  if (mkdtemp(dir.data()) != nullptr) config_dir = dir;
+}
+
+FakePlatform::~FakePlatform() {
+  std::error_code ec;
+  if (!config_dir.empty()) std::filesystem::remove_all(config_dir, ec);
+}
 
 fw::Result<std::unique_ptr<fw::JoinableThread>> FakePlatform::start_thread(
     std::string name, size_t stack_bytes, std::function<void()> body) {
@@ -200,6 +210,24 @@ fw::Result<std::unique_ptr<fw::ProcessControlBackend>> FakePlatform::create_proc
 fw::Result<std::unique_ptr<fw::InstallerLauncher>> FakePlatform::create_installer_launcher() {
   facility_calls.push_back("updater");
   return fw::unavailable("the installer launcher");
+}
+
+fw::Result<std::unique_ptr<fw::TrayBackend>> FakePlatform::create_tray(
+    const fw::TrayConfig& config, fw::TrayHost& host) {
+  if (tray_error) return *tray_error;
+  auto tray = std::make_unique<FakeTray>(config, host);
+  trays_[config.id] = tray.get();
+  return std::unique_ptr<fw::TrayBackend>(std::move(tray));
+}
+
+fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> FakePlatform::create_global_shortcuts() {
+  if (shortcuts_error) return *shortcuts_error;
+  return std::unique_ptr<fw::GlobalShortcutBackend>(std::make_unique<FakeGlobalShortcuts>(shortcuts));
+}
+
+FakeTray* FakePlatform::tray(const std::string& id) const {
+  auto it = trays_.find(id);
+  return it == trays_.end() ? nullptr : it->second;
 }
 
 FakeWindow* FakePlatform::window(const std::string& label) const {

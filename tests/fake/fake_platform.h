@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "fake/fake_event_loop.h"
+#include "fake/fake_global_shortcuts.h"
+#include "fake/fake_tray.h"
 #include "fake/virtual_clock.h"
 #include "framework/platform.h"
 
@@ -100,13 +102,17 @@ class FakePlatform final : public fw::Platform {
   fw::Result<std::unique_ptr<fw::OpenerBackend>> create_opener() override;
   fw::Result<std::unique_ptr<fw::ProcessControlBackend>> create_process_control() override;
   fw::Result<std::unique_ptr<fw::InstallerLauncher>> create_installer_launcher() override;
+  fw::Result<std::unique_ptr<fw::TrayBackend>> create_tray(const fw::TrayConfig& config,
+                                                           fw::TrayHost& host) override;
+  fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> create_global_shortcuts() override;
 
   FakeWindow* window(const std::string& label) const;
+  FakeTray* tray(const std::string& id) const;
 
   FakeEventLoop loop;
   VirtualClock& virtual_clock() { return clock_; }
   std::vector<std::string> args = {"harrowmint-desktop"};
-  std::filesystem::path config_dir = "/nonexistent/config";
+  std::filesystem::path config_dir;  // a fresh temporary folder, removed with the platform
   std::vector<fw::Monitor> monitors;
   std::optional<size_t> primary = 0;  // index into monitors
   std::optional<fw::Error> monitor_error;
@@ -121,10 +127,14 @@ class FakePlatform final : public fw::Platform {
   std::optional<fw::Error> single_instance_error;  // the single-start check fails with it
   std::vector<std::string> facility_calls;  // facilities asked for, in order
   std::vector<std::string> autostart_args;
+  std::optional<fw::Error> tray_error;       // create_tray fails with it
+  std::optional<fw::Error> shortcuts_error;  // create_global_shortcuts fails with it
+  FakeShortcutTable shortcuts;               // the system's shortcut table
 
  private:
   VirtualClock clock_;
   std::map<std::string, FakeWindow*> windows_;
+  std::map<std::string, FakeTray*> trays_;
 };
 
 // One monitor at the origin with the given work area and scale.

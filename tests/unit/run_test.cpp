@@ -1,5 +1,6 @@
 #include "main/run.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "fake/fake_platform.h"

@@ -72,7 +72,7 @@ TEST_F(WindowThreading, QueryWhoseLoopHasEndedIsAnErrorNotAHang) {
 
 TEST_F(WindowThreading, DestroyedWindowIsGoneForLookupsAndHandles) {
   auto window = *app->get_window("main");
-  platform.window("main")->raise(fw::WindowEvent{fw::WindowEvent::Kind::kDestroyed});
+  platform.window("main")->raise(fw::WindowEvent(fw::WindowEvent::Kind::kDestroyed));
   EXPECT_FALSE(app->get_window("main").has_value());
   auto shown = window.show();
   ASSERT_FALSE(shown.ok());
