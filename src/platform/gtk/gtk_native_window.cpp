@@ -61,6 +61,10 @@ fw::WindowEvent window_event(fw::WindowEvent::Kind kind) {
   return event;
 }
 
+fw::Error window_gone() {
+  return fw::Error::make(fw::errc::kWindowGone, "the window has been destroyed");
+}
+
 fw::Error platform_error(std::string message) {
   return fw::Error::make(fw::errc::kPlatform, std::move(message));
 }
@@ -229,16 +233,19 @@ void GtkNativeWindow::apply_inner_size(int width, int height) {
 // ---- operations ----
 
 fw::Result<void> GtkNativeWindow::show() {
+  if (destroyed_) return window_gone();
   gtk_widget_show(window_.get());
   return fw::ok();
 }
 
 fw::Result<void> GtkNativeWindow::hide() {
+  if (destroyed_) return window_gone();
   gtk_widget_hide(window_.get());
   return fw::ok();
 }
 
 fw::Result<void> GtkNativeWindow::set_focus() {
+  if (destroyed_) return window_gone();
   gtk_widget_realize(window_.get());
   guint32 time = GDK_CURRENT_TIME;
   GdkWindow* gdk_window = gtk_widget_get_window(window_.get());
@@ -251,11 +258,13 @@ fw::Result<void> GtkNativeWindow::set_focus() {
 }
 
 fw::Result<void> GtkNativeWindow::unminimize() {
+  if (destroyed_) return window_gone();
   gtk_window_deiconify(window());
   return fw::ok();
 }
 
 fw::Result<void> GtkNativeWindow::center() {
+  if (destroyed_) return window_gone();
   GdkDisplay* display = gtk_widget_get_display(window_.get());
   GdkWindow* gdk_window = gtk_widget_get_window(window_.get());
   GdkMonitor* monitor = gdk_window != nullptr
@@ -280,26 +289,32 @@ fw::Result<void> GtkNativeWindow::center() {
 }
 
 fw::Result<bool> GtkNativeWindow::is_visible() {
+  if (destroyed_) return window_gone();
   return gtk_widget_get_visible(window_.get()) != FALSE;
 }
 
 fw::Result<bool> GtkNativeWindow::is_minimized() {
+  if (destroyed_) return window_gone();
   return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0;
 }
 
 fw::Result<bool> GtkNativeWindow::is_maximized() {
+  if (destroyed_) return window_gone();
   return (state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0;
 }
 
 fw::Result<bool> GtkNativeWindow::is_fullscreen() {
+  if (destroyed_) return window_gone();
   return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0;
 }
 
 fw::Result<bool> GtkNativeWindow::is_decorated() {
+  if (destroyed_) return window_gone();
   return gtk_window_get_decorated(window()) != FALSE;
 }
 
 fw::Result<void> GtkNativeWindow::set_maximized(bool maximized) {
+  if (destroyed_) return window_gone();
   if (maximized) {
     gtk_window_maximize(window());
   } else {
@@ -309,6 +324,7 @@ fw::Result<void> GtkNativeWindow::set_maximized(bool maximized) {
 }
 
 fw::Result<void> GtkNativeWindow::set_fullscreen(bool fullscreen) {
+  if (destroyed_) return window_gone();
   if (fullscreen) {
     gtk_window_fullscreen(window());
   } else {
@@ -318,25 +334,30 @@ fw::Result<void> GtkNativeWindow::set_fullscreen(bool fullscreen) {
 }
 
 fw::Result<void> GtkNativeWindow::set_decorations(bool decorations) {
+  if (destroyed_) return window_gone();
   gtk_window_set_decorated(window(), decorations ? TRUE : FALSE);
   return fw::ok();
 }
 
 fw::Result<fw::PhysicalPosition> GtkNativeWindow::outer_position() {
+  if (destroyed_) return window_gone();
   return current_outer_position();
 }
 
 fw::Result<void> GtkNativeWindow::set_outer_position(fw::PhysicalPosition position) {
+  if (destroyed_) return window_gone();
   const double s = scale();
   gtk_window_move(window(), fw::to_logical(position.x, s), fw::to_logical(position.y, s));
   return fw::ok();
 }
 
 fw::Result<fw::PhysicalSize> GtkNativeWindow::inner_size() {
+  if (destroyed_) return window_gone();
   return current_inner_size();
 }
 
 fw::Result<void> GtkNativeWindow::set_inner_size(fw::PhysicalSize size) {
+  if (destroyed_) return window_gone();
   if (size.width == 0 || size.height == 0) {
     return fw::Error::make(fw::errc::kInvalidArgument, "a window size must not be empty");
   }
@@ -347,6 +368,7 @@ fw::Result<void> GtkNativeWindow::set_inner_size(fw::PhysicalSize size) {
 }
 
 fw::Result<fw::PhysicalSize> GtkNativeWindow::outer_size() {
+  if (destroyed_) return window_gone();
   GdkWindow* gdk_window = gtk_widget_get_window(window_.get());
   if (gdk_window == nullptr || !gtk_widget_get_mapped(window_.get())) return current_inner_size();
   GdkRectangle frame{};
@@ -357,10 +379,12 @@ fw::Result<fw::PhysicalSize> GtkNativeWindow::outer_size() {
 }
 
 fw::Result<double> GtkNativeWindow::scale_factor() {
+  if (destroyed_) return window_gone();
   return scale();
 }
 
 fw::Result<void> GtkNativeWindow::start_dragging() {
+  if (destroyed_) return window_gone();
   if (!button_down_) {
     return platform_error(
         "no mouse button is held down on the window, so there is nothing to drag");
@@ -374,17 +398,20 @@ fw::Result<void> GtkNativeWindow::start_dragging() {
 }
 
 fw::Result<void> GtkNativeWindow::navigate(const std::string& url) {
+  if (destroyed_) return window_gone();
   if (url.empty()) return fw::Error::make(fw::errc::kInvalidArgument, "an empty address");
   webkit_web_view_load_uri(view(), url.c_str());
   return fw::ok();
 }
 
 fw::Result<std::string> GtkNativeWindow::url() {
+  if (destroyed_) return window_gone();
   const gchar* uri = webkit_web_view_get_uri(view());
   return std::string(uri != nullptr ? uri : "");
 }
 
 fw::Result<void> GtkNativeWindow::set_zoom(double factor) {
+  if (destroyed_) return window_gone();
   if (!std::isfinite(factor) || factor <= 0) {
     return fw::Error::make(fw::errc::kInvalidArgument, "a zoom factor must be greater than 0");
   }
@@ -393,10 +420,12 @@ fw::Result<void> GtkNativeWindow::set_zoom(double factor) {
 }
 
 fw::Result<double> GtkNativeWindow::zoom() {
+  if (destroyed_) return window_gone();
   return webkit_web_view_get_zoom_level(view());
 }
 
 fw::Result<void> GtkNativeWindow::deliver_event(const std::string& event, const fw::Json& payload) {
+  if (destroyed_) return window_gone();
   const std::string script = fw::event_dispatch_script(event, payload);
   webkit_web_view_evaluate_javascript(view(), script.c_str(), static_cast<gssize>(script.size()),
                                       kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
@@ -548,8 +577,13 @@ gboolean GtkNativeWindow::on_scroll(GtkWidget*, GdkEventScroll* scroll, gpointer
   int direction = 0;
   if (scroll->direction == GDK_SCROLL_UP) direction = +1;
   if (scroll->direction == GDK_SCROLL_DOWN) direction = -1;
-  if (scroll->direction == GDK_SCROLL_SMOOTH && scroll->delta_y != 0) {
-    direction = scroll->delta_y < 0 ? +1 : -1;
+  if (scroll->direction == GDK_SCROLL_SMOOTH) {
+    // A touchpad sends many small deltas: one step per wheel notch's worth.
+    w->zoom_scroll_ += scroll->delta_y;
+    if (std::abs(w->zoom_scroll_) >= 1.0) {
+      direction = w->zoom_scroll_ < 0 ? +1 : -1;
+      w->zoom_scroll_ = 0;
+    }
   }
   if (direction != 0) w->step_zoom(direction);
   return TRUE;

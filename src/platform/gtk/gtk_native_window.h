@@ -120,6 +120,7 @@ class GtkNativeWindow final : public fw::NativeWindow {
   std::string committed_url_;  // of the last committed top-level load
   Press press_;
   bool button_down_ = false;  // press_ is a press that is still held
+  double zoom_scroll_ = 0;    // smooth-scroll distance not yet turned into a zoom step
   fw::PhysicalPosition reported_position_;
   fw::PhysicalSize reported_size_;
   bool geometry_reported_ = false;
