@@ -1,0 +1,46 @@
+#include "fake/fake_global_shortcuts.h"
+
+#include <algorithm>
+
+namespace hm::fake {
+
+bool FakeShortcutTable::is_registered(const fw::Shortcut& shortcut) const {
+  return handlers.count(shortcut.to_string()) != 0;
+}
+
+bool FakeShortcutTable::press(const fw::Shortcut& shortcut, fw::ShortcutState state) {
+  auto it = handlers.find(shortcut.to_string());
+  if (it == handlers.end()) return false;
+  auto handler = it->second;  // a handler may change the table
+  handler(state);
+  return true;
+}
+
+fw::Result<void> FakeGlobalShortcuts::register_shortcut(
+    const fw::Shortcut& shortcut, std::function<void(fw::ShortcutState)> on_event) {
+  const std::string name = shortcut.to_string();
+  const auto& held = table_.held_elsewhere;
+  if (std::find(held.begin(), held.end(), shortcut) != held.end() ||
+      table_.handlers.count(name) != 0) {
+    table_.log.push_back("register " + name + " (refused)");
+    return fw::Error::make(fw::errc::kRefused, "the shortcut " + name + " is already taken");
+  }
+  table_.log.push_back("register " + name);
+  table_.handlers[name] = std::move(on_event);
+  return fw::ok();
+}
+
+fw::Result<void> FakeGlobalShortcuts::unregister_shortcut(const fw::Shortcut& shortcut) {
+  const std::string name = shortcut.to_string();
+  table_.log.push_back("unregister " + name);
+  if (table_.handlers.erase(name) == 0) {
+    return fw::Error::make(fw::errc::kNotFound, "the shortcut " + name + " is not registered");
+  }
+  return fw::ok();
+}
+
+bool FakeGlobalShortcuts::is_registered(const fw::Shortcut& shortcut) const {
+  return table_.is_registered(shortcut);
+}
+
+}  // namespace hm::fake

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/facilities/tray.h"
+
+namespace hm::fake {
+
+// A tray icon that records what it was given and lets a test choose a menu item.
+class FakeTray final : public fw::TrayBackend {
+ public:
+  FakeTray(fw::TrayConfig config, fw::TrayHost& host) : config(std::move(config)), host_(host) {}
+
+  fw::Result<void> set_menu(const fw::Menu& menu) override;
+  fw::Result<void> set_tooltip(const std::string& tooltip) override;
+  fw::Result<void> set_title(const std::string& title) override;
+  fw::Result<void> set_icon(const fw::RgbaImage& icon) override;
+
+  // The user chose `item_id` in the menu (main thread).
+  void choose(const std::string& item_id) { host_.on_menu_item(item_id); }
+
+  fw::TrayConfig config;               // as built, then as changed
+  std::vector<std::string> log;        // "set_menu", "set_tooltip", ... in order
+  std::optional<fw::Error> fail_next;  // the next operation fails with this error
+
+ private:
+  fw::Result<void> record(std::string what);
+  fw::TrayHost& host_;
+};
+
+}  // namespace hm::fake
