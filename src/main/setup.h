@@ -4,7 +4,8 @@
 
 namespace hm {
 
-// The one-time setup hook: states, the main window and the wiring of the shell.
+// The one-time setup hook: the shared states, the main window and the wiring of the shell, in
+// a fixed order. Main thread. An error ends the program with status 101.
 fw::Result<void> setup_app(fw::App& app, bool launched_by_autostart);
 
 }  // namespace hm

@@ -5,6 +5,28 @@
 
 namespace hm::fw {
 
+void NotificationState::add_activation_listener(ActivationListener listener) {
+  auto shared = std::make_shared<const ActivationListener>(std::move(listener));
+  std::lock_guard lock(listeners_->mutex);
+  listeners_->list.push_back(std::move(shared));
+}
+
+void NotificationState::notify_activated(const std::string& action_id) const {
+  std::vector<std::shared_ptr<const ActivationListener>> copy;
+  {
+    std::lock_guard lock(listeners_->mutex);
+    copy = listeners_->list;
+  }
+  for (const auto& listener : copy) {
+    if (*listener) (*listener)(action_id);
+  }
+}
+
+size_t NotificationState::activation_listener_count() const {
+  std::lock_guard lock(listeners_->mutex);
+  return listeners_->list.size();
+}
+
 Result<void> NotificationPlugin::setup(App& app) {
   // A system without this facility still runs; callers get the "unavailable" error.
   app.manage(NotificationState(app.platform().create_notifications()));

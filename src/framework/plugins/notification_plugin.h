@@ -1,5 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "framework/facilities/notifications.h"
 #include "framework/plugin.h"
 #include "framework/plugins/facility_handle.h"
@@ -9,6 +15,22 @@ namespace hm::fw {
 // The managed state through which the program reaches this facility.
 struct NotificationState : FacilityHandle<NotificationBackend> {
   using FacilityHandle::FacilityHandle;
+  using ActivationListener = std::function<void(const std::string& action_id)>;
+
+  // Adds a listener for activations of every notification. Any thread.
+  void add_activation_listener(ActivationListener listener);
+  // Calls every listener, in the order they were added, with the activation's action id. Any
+  // thread (in practice the facility's own); the listeners run without the list's lock.
+  void notify_activated(const std::string& action_id) const;
+  size_t activation_listener_count() const;
+
+ private:
+  struct Listeners {
+    mutable std::mutex mutex;
+    std::vector<std::shared_ptr<const ActivationListener>> list;
+  };
+  // Shared, so the state stays movable for registration.
+  std::shared_ptr<Listeners> listeners_ = std::make_shared<Listeners>();
 };
 
 class NotificationPlugin final : public Plugin {
