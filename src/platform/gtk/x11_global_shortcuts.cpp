@@ -67,6 +67,9 @@ X11ModifierBits read_modifier_bits(Display* display) {
   return bits;
 }
 
+// How often a held shortcut's key is checked for its release.
+constexpr guint kReleasePollMs = 20;
+
 fw::Error shortcut_error(const char* code, const fw::Shortcut& shortcut, const std::string& why) {
   return fw::Error::make(code, "cannot register the shortcut " + shortcut.to_string() + ": " + why);
 }
@@ -101,6 +104,7 @@ X11GlobalShortcuts::X11GlobalShortcuts(fw::EventLoop& loop, GdkDisplay* display,
 }
 
 X11GlobalShortcuts::~X11GlobalShortcuts() {
+  if (release_poll_ != 0) g_source_remove(release_poll_);
   for (const auto& binding : bindings_)
     ungrab_all(binding.keycode, binding.grabbed);
   gdk_window_remove_filter(root_window_, &X11GlobalShortcuts::filter_event, this);
@@ -209,9 +213,15 @@ bool X11GlobalShortcuts::handle_key_event(GdkXEvent* xevent) {
     const unsigned modifiers = x11_significant_modifiers(key.state, bits_);
     for (auto& binding : bindings_) {
       if (binding.keycode != key.keycode || binding.modifiers != modifiers) continue;
+      // Let the keyboard go at once; see the class comment.
+      XUngrabKeyboard(display_, CurrentTime);
+      XFlush(display_);
       if (!binding.pressed) {  // a press while held is the key repeating
         binding.pressed = true;
         deliver(binding, fw::ShortcutState::kPressed);
+        if (release_poll_ == 0) {
+          release_poll_ = g_timeout_add(kReleasePollMs, &X11GlobalShortcuts::on_release_poll, this);
+        }
       }
       return true;
     }
@@ -234,6 +244,30 @@ bool X11GlobalShortcuts::handle_key_event(GdkXEvent* xevent) {
     return true;
   }
   return false;
+}
+
+bool X11GlobalShortcuts::poll_releases() {
+  char keys[32] = {};
+  XQueryKeymap(display_, keys);
+  bool held = false;
+  for (auto& binding : bindings_) {
+    if (!binding.pressed) continue;
+    const bool down = (keys[binding.keycode / 8] >> (binding.keycode % 8)) & 1;
+    if (down) {
+      held = true;
+    } else {
+      binding.pressed = false;
+      deliver(binding, fw::ShortcutState::kReleased);
+    }
+  }
+  return held;
+}
+
+gboolean X11GlobalShortcuts::on_release_poll(gpointer self) {
+  auto* shortcuts = static_cast<X11GlobalShortcuts*>(self);
+  if (shortcuts->poll_releases()) return G_SOURCE_CONTINUE;
+  shortcuts->release_poll_ = 0;
+  return G_SOURCE_REMOVE;
 }
 
 void X11GlobalShortcuts::deliver(const Binding& binding, fw::ShortcutState state) {

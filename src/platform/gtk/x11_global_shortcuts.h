@@ -17,6 +17,10 @@ namespace hm::gtk {
 // System-wide shortcuts on X11: passive key grabs on the root window of GDK's display, one per
 // combination of Caps Lock and Num Lock, seen through a GDK event filter. Presses and releases
 // reach the handler through the event loop, after the X event has been handled. Main thread.
+//
+// A passive grab keeps the whole keyboard while the key is down, which would send keystrokes
+// that the handler simulates (a copy of the selection) to us instead of the focused window. So
+// the keyboard is let go at the press, and the release is found by polling the key's state.
 class X11GlobalShortcuts final : public fw::GlobalShortcutBackend {
  public:
   // Fails with "unavailable" when GDK's display is not an X11 one (Wayland).
@@ -50,6 +54,9 @@ class X11GlobalShortcuts final : public fw::GlobalShortcutBackend {
   // True when the event was one of ours.
   bool handle_key_event(GdkXEvent* xevent);
   void deliver(const Binding& binding, fw::ShortcutState state);
+  // Delivers releases of held shortcuts whose key is up; false when none is held any more.
+  bool poll_releases();
+  static gboolean on_release_poll(gpointer self);
   static GdkFilterReturn filter_event(GdkXEvent* xevent, GdkEvent* event, gpointer self);
 
   fw::EventLoop& loop_;
@@ -59,6 +66,7 @@ class X11GlobalShortcuts final : public fw::GlobalShortcutBackend {
   unsigned long root_;  // the root window's X id
   X11ModifierBits bits_;
   bool detectable_repeat_ = false;
+  guint release_poll_ = 0;  // GLib timeout while a shortcut is held
   std::vector<Binding> bindings_;
 };
 
