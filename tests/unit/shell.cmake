@@ -1,0 +1,5 @@
+# The shell: setup hook, main window, command dispatcher and grants.
+list(APPEND HM_UNIT_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/shell_setup_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell_commands_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell_grants_test.cpp)

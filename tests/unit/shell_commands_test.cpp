@@ -1,0 +1,288 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "framework/guarded.h"
+#include "main/capture_context.h"
+#include "main/page_heartbeat.h"
+#include "main/pending_capture.h"
+#include "main/session_flags.h"
+#include "shell_harness.h"
+
+namespace hm {
+namespace {
+
+using test::ShellHarness;
+using ::testing::HasSubstr;
+
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override { shell.start(); }
+
+  fw::Reply call(const std::string& label, const std::string& command,
+                 const std::string& args_json = "{}") {
+    const std::string page = label == "now-pill" ? test::kPillPage : test::web_page();
+    return shell.call(label, page, command, fw::Json::parse(args_json));
+  }
+  // The page of `label` listens to `event`.
+  void listen(const std::string& label, const std::string& event) {
+    const std::string page = label == "now-pill" ? test::kPillPage : test::web_page();
+    auto reply = shell.call(label, page, "plugin:event|listen", {{"event", event}});
+    ASSERT_TRUE(reply.ok) << reply.error;
+  }
+  fake::FakeWindow& window(const std::string& label) { return *shell.platform.window(label); }
+  bool reported() { return shell.app->try_state<SessionFlags>()->presence_reported.load(); }
+  void set_pending(CaptureResult capture) {
+    shell.app->try_state<fw::Guarded<PendingCapture>>()->lock()->capture = std::move(capture);
+  }
+
+  ShellHarness shell;
+};
+
+// ---- Names ----
+
+TEST_F(Commands, OnlyTheExactNamesAreHandled) {
+  for (const char* name : {"Pill-done", "pill-done ", " pill-done", "pill-don", "pill-donee",
+                           "PAGE-ALIVE", "capture_done", "presence"}) {
+    SCOPED_TRACE(name);
+    std::optional<fw::Reply> reply;
+    fw::Responder responder([&reply](fw::Reply r) { reply = std::move(r); });
+    fw::InvokeRequest request{"main", "main", fw::PageOrigin{}, name, fw::Json::object()};
+    EXPECT_FALSE(handle_invoke(*shell.app, request, responder));
+    EXPECT_FALSE(responder.replied());
+    responder.resolve(nullptr);  // settle it before it goes
+  }
+}
+
+// ---- Argument kinds ----
+
+struct ArgCase {
+  const char* name;
+  const char* command;
+  const char* args;
+  const char* rejected_key;  // nullptr: accepted
+};
+void PrintTo(const ArgCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ArgumentKinds : public Commands, public ::testing::WithParamInterface<ArgCase> {};
+
+TEST_P(ArgumentKinds, AcceptOrRejectBeforeTheBodyRuns) {
+  const ArgCase& c = GetParam();
+  fake::FakeWindow* capture = shell.open_window("capture", test::web_page("/capture"));
+  auto reply = call("main", c.command, c.args);
+  if (c.rejected_key == nullptr) {
+    EXPECT_TRUE(reply.ok) << reply.error;
+    return;
+  }
+  ASSERT_FALSE(reply.ok);
+  EXPECT_THAT(reply.error, HasSubstr(std::string("invalid args `") + c.rejected_key +
+                                     "` for command `" + c.command + "`"));
+  // Nothing ran: no report, nothing hidden or focused.
+  EXPECT_FALSE(reported());
+  EXPECT_TRUE(capture->log.empty());
+  EXPECT_TRUE(window("main").log.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArgumentKinds,
+    ::testing::Values(
+        ArgCase{"EmptyObject", "set-presence", "{}", nullptr},
+        ArgCase{"EveryArgument", "set-presence",
+                R"({"id":7,"now":"Write","stopAt":"17:30","status":"scheduled","dayClosed":false})",
+                nullptr},
+        ArgCase{"NullsReadAsNone", "set-presence",
+                R"({"id":null,"now":null,"stopAt":null,"status":null,"dayClosed":null})", nullptr},
+        ArgCase{"NegativeId", "set-presence", R"({"id":-5})", nullptr},
+        ArgCase{"LargestId", "set-presence", R"({"id":9223372036854775807})", nullptr},
+        ArgCase{"SmallestId", "set-presence", R"({"id":-9223372036854775808})", nullptr},
+        ArgCase{"UnreadKeysIgnored", "set-presence", R"({"extra":[1],"id":1})", nullptr},
+        ArgCase{"IdWithFraction", "set-presence", R"({"id":3.0})", "id"},
+        ArgCase{"IdWithExponent", "set-presence", R"({"id":1e3})", "id"},
+        ArgCase{"IdAboveRange", "set-presence", R"({"id":9223372036854775808})", "id"},
+        ArgCase{"IdBelowRange", "set-presence", R"({"id":-9223372036854775809})", "id"},
+        ArgCase{"IdAsString", "set-presence", R"({"id":"3"})", "id"},
+        ArgCase{"IdAsBoolean", "set-presence", R"({"id":true})", "id"},
+        ArgCase{"NowAsNumber", "set-presence", R"({"now":5})", "now"},
+        ArgCase{"StopAtAsObject", "set-presence", R"({"stopAt":{}})", "stopAt"},
+        ArgCase{"StatusAsList", "set-presence", R"({"status":["scheduled"]})", "status"},
+        ArgCase{"DayClosedAsString", "set-presence", R"({"dayClosed":"true"})", "dayClosed"},
+        ArgCase{"DayClosedAsNumber", "set-presence", R"({"dayClosed":1})", "dayClosed"},
+        ArgCase{"FirstBadArgumentNamed", "set-presence", R"({"now":1,"id":"x"})", "id"},
+        ArgCase{"SavedAbsent", "capture-done", R"({"detail":"x"})", "saved"},
+        ArgCase{"SavedNull", "capture-done", R"({"saved":null})", "saved"},
+        ArgCase{"SavedAsString", "capture-done", R"({"saved":"true"})", "saved"},
+        ArgCase{"SavedAsNumber", "capture-done", R"({"saved":1})", "saved"},
+        ArgCase{"DetailAsNumber", "capture-done", R"({"saved":false,"detail":5})", "detail"},
+        ArgCase{"SavedWithExtraKey", "capture-done", R"({"saved":true,"extra":1})", nullptr},
+        ArgCase{"SavedWithNullDetail", "capture-done", R"({"saved":false,"detail":null})",
+                nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- capture-done ----
+
+TEST_F(Commands, CaptureDoneNotSavedHidesFocusesAndSendsNothing) {
+  fake::FakeWindow* capture = shell.open_window("capture", test::web_page("/capture"));
+  listen("main", "capture-saved");
+  auto reply = call("capture", "capture-done", R"({"saved":false,"detail":"kept"})");
+  ASSERT_TRUE(reply.ok) << reply.error;
+  EXPECT_TRUE(reply.value.is_null());
+  EXPECT_FALSE(capture->visible);
+  EXPECT_EQ(window("main").log, (std::vector<std::string>{"focus"}));
+  EXPECT_TRUE(window("main").delivered.empty());
+}
+
+TEST_F(Commands, CaptureDoneSavedBroadcastsTheDetailToEveryListeningPage) {
+  shell.open_window("capture", test::web_page("/capture"));
+  shell.open_window("now-pill", test::kPillPage);
+  listen("main", "capture-saved");
+  listen("now-pill", "capture-saved");
+  ASSERT_TRUE(call("capture", "capture-done", R"({"saved":true,"detail":"Item 12"})").ok);
+  const std::pair<std::string, fw::Json> sent{"capture-saved", "Item 12"};
+  EXPECT_EQ(window("main").delivered, (std::vector<std::pair<std::string, fw::Json>>{sent}));
+  EXPECT_EQ(window("now-pill").delivered, (std::vector<std::pair<std::string, fw::Json>>{sent}));
+}
+
+TEST_F(Commands, CaptureDoneSavedWithoutDetailSendsNull) {
+  shell.open_window("capture", test::web_page("/capture"));
+  listen("main", "capture-saved");
+  ASSERT_TRUE(call("capture", "capture-done", R"({"saved":true})").ok);
+  ASSERT_EQ(window("main").delivered.size(), 1u);
+  EXPECT_TRUE(window("main").delivered[0].second.is_null());
+}
+
+TEST_F(Commands, CaptureDoneBeforeTheCaptureWindowExistsFocusesAndBroadcasts) {
+  listen("main", "capture-saved");
+  ASSERT_TRUE(call("main", "capture-done", R"({"saved":true,"detail":"x"})").ok);
+  EXPECT_EQ(window("main").log, (std::vector<std::string>{"focus", "event capture-saved"}));
+}
+
+TEST_F(Commands, CaptureDoneWhoseHideFailsRepliesItsTextAndStops) {
+  fake::FakeWindow* capture = shell.open_window("capture", test::web_page("/capture"));
+  listen("main", "capture-saved");
+  capture->fail_next = fw::Error::make(fw::errc::kPlatform, "the window manager said no");
+  auto reply = call("capture", "capture-done", R"({"saved":true})");
+  ASSERT_FALSE(reply.ok);
+  EXPECT_EQ(reply.error, "the window manager said no");
+  EXPECT_TRUE(window("main").log.empty());
+  EXPECT_TRUE(window("main").delivered.empty());
+}
+
+TEST_F(Commands, CaptureDoneWithoutMainWindowRepliesNullAndSendsNothing) {
+  fake::FakeWindow* capture = shell.open_window("capture", test::web_page("/capture"));
+  listen("capture", "capture-saved");
+  fw::WindowEvent destroyed(fw::WindowEvent::Kind::kDestroyed);
+  shell.app->get_window("main")->core()->on_window_event(destroyed);
+  ASSERT_FALSE(shell.app->get_window("main").has_value());
+  auto reply = call("capture", "capture-done", R"({"saved":true,"detail":"x"})");
+  ASSERT_TRUE(reply.ok) << reply.error;
+  EXPECT_FALSE(capture->visible);
+  EXPECT_TRUE(capture->delivered.empty());
+}
+
+TEST_F(Commands, CaptureDoneWhoseSendFailsRepliesItsTextAfterFocusing) {
+  shell.open_window("capture", test::web_page("/capture"));
+  fake::FakeWindow* pill = shell.open_window("now-pill", test::kPillPage);
+  listen("now-pill", "capture-saved");
+  pill->fail_next = fw::Error::make(fw::errc::kPlatform, "the page is gone");
+  auto reply = call("capture", "capture-done", R"({"saved":true})");
+  ASSERT_FALSE(reply.ok);
+  EXPECT_EQ(reply.error, "the page is gone");
+  EXPECT_EQ(window("main").log, (std::vector<std::string>{"focus"}));
+}
+
+TEST_F(Commands, CaptureDoneIgnoresAFailedFocus) {
+  listen("main", "capture-saved");
+  window("main").fail_next = fw::Error::make(fw::errc::kPlatform, "no focus");
+  ASSERT_TRUE(call("main", "capture-done", R"({"saved":true})").ok);
+  EXPECT_EQ(window("main").delivered.size(), 1u);
+}
+
+// ---- capture-context ----
+
+TEST_F(Commands, CaptureContextBeforeAnyCaptureHasTheEmptyValues) {
+  auto reply = call("main", "capture-context");
+  ASSERT_TRUE(reply.ok) << reply.error;
+  EXPECT_EQ(
+      reply.value.dump(),
+      std::string(R"({"appVersion":"0.1.13","duplicate":false,"hadSelection":false,)") +
+          R"("initialText":null,"platform":")" + kCapturePlatform +
+          R"(","source":"desktop-hotkey","sourceApp":"","sourceTitle":"","truncated":false})");
+  EXPECT_STREQ(kCapturePlatform, "linux");
+}
+
+TEST_F(Commands, CaptureContextGivesTheWholeCaptureEveryTime) {
+  shell.open_window("capture", test::web_page("/capture"));
+  const std::string text(5000, 'a');
+  set_pending(CaptureResult{text, /*truncated=*/true, "Editor", "notes.txt", true, true});
+  auto first = call("capture", "capture-context");
+  auto second = call("capture", "capture-context");
+  ASSERT_TRUE(first.ok && second.ok);
+  EXPECT_EQ(first.value, second.value);
+  EXPECT_EQ(first.value["initialText"], text);
+  EXPECT_EQ(first.value["truncated"], false);
+  EXPECT_EQ(first.value["sourceApp"], "Editor");
+  EXPECT_EQ(first.value["sourceTitle"], "notes.txt");
+  EXPECT_EQ(first.value["hadSelection"], true);
+  EXPECT_EQ(first.value["duplicate"], true);
+  EXPECT_EQ(first.value.size(), 9u);
+}
+
+TEST_F(Commands, CaptureContextOfAGrabThatCopiedNothingHasNullText) {
+  set_pending(CaptureResult{std::nullopt, false, "Browser", "Inbox", false, false});
+  auto reply = call("main", "capture-context");
+  EXPECT_TRUE(reply.value["initialText"].is_null());
+  EXPECT_EQ(reply.value["sourceApp"], "Browser");
+}
+
+TEST_F(Commands, CaptureContextWithAPoisonedLockHasTheEmptyValues) {
+  set_pending(CaptureResult{"text", false, "Editor", "t", true, false});
+  auto* pending = shell.app->try_state<fw::Guarded<PendingCapture>>();
+  try {
+    auto held = pending->lock();
+    throw std::runtime_error("a holder failed");
+  } catch (const std::runtime_error&) {
+  }
+  auto reply = call("main", "capture-context");
+  ASSERT_TRUE(reply.ok);
+  EXPECT_TRUE(reply.value["initialText"].is_null());
+  EXPECT_EQ(reply.value["sourceApp"], "");
+}
+
+// ---- The other five ----
+
+TEST_F(Commands, PageAliveStampsTheHeartbeat) {
+  shell.platform.virtual_clock().advance(std::chrono::seconds(42));
+  auto reply = call("main", "page-alive", R"({"ignored":true})");
+  ASSERT_TRUE(reply.ok);
+  EXPECT_TRUE(reply.value.is_null());
+  auto beat = shell.app->try_state<fw::Guarded<PageHeartbeat>>()->copy();
+  EXPECT_EQ(beat->last_heartbeat, shell.platform.clock().now());
+}
+
+TEST_F(Commands, GetPresenceAndPillDoneAnswerThePill) {
+  shell.open_window("now-pill", test::kPillPage);
+  auto presence = call("now-pill", "get-presence");
+  ASSERT_TRUE(presence.ok);
+  EXPECT_EQ(presence.value.dump(), R"({"id":null,"now":null,"stop_at":null})");
+  auto done = call("now-pill", "pill-done");
+  ASSERT_TRUE(done.ok);
+  EXPECT_TRUE(done.value.is_null());
+}
+
+TEST_F(Commands, CaptureSelectionIsAnsweredWhenItReachesTheHandler) {
+  std::optional<fw::Reply> reply;
+  {
+    fw::Responder responder([&reply](fw::Reply r) { reply = std::move(r); });
+    fw::InvokeRequest request{"main", "main", fw::PageOrigin{}, "capture-selection",
+                              fw::Json::object()};
+    EXPECT_TRUE(handle_invoke(*shell.app, request, responder));
+  }
+  ASSERT_TRUE(reply && reply->ok);
+  EXPECT_EQ(reply->value.size(), 6u);
+  EXPECT_TRUE(reply->value["text"].is_null());
+  EXPECT_EQ(reply->value["hadSelection"], false);
+}
+
+}  // namespace
+}  // namespace hm

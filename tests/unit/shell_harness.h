@@ -1,0 +1,99 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/app_context.h"
+#include "config/build_config.h"
+#include "fake/fake_platform.h"
+#include "framework/app.h"
+#include "framework/plugins/autostart_plugin.h"
+#include "framework/plugins/notification_plugin.h"
+#include "main/commands.h"
+#include "main/setup.h"
+
+namespace hm {
+extern const fw::EmbeddedAssetTable EMBEDDED_ASSETS;
+
+namespace test {
+
+inline const std::string kLocalPage = "harrowmint://localhost/index.html";
+inline const std::string kPillPage = "harrowmint://localhost/pill.html";
+inline std::string web_page(const std::string& path = "/today") {
+  return build::kWebOrigin + path;
+}
+
+// The shell on the in-memory backend: the program's context, the facilities that setup relies
+// on, and handle_invoke behind the real access gate. Setup is run by the test.
+struct ShellOptions {
+  bool notifications = true;  // register the notification facility
+  std::function<void(fw::AppContext&)> adjust_context;
+  std::vector<std::unique_ptr<fw::Plugin>> extra_plugins;
+  bool setup_hook = false;  // install setup_app as the framework's setup hook, as start-up does
+};
+
+class ShellHarness {
+ public:
+  using Options = ShellOptions;
+
+  void build(Options options = {}) {
+    auto made = generated_context(EMBEDDED_ASSETS);
+    ASSERT_TRUE(made.ok()) << made.error().message;
+    fw::AppContext context = std::move(made).value();
+    if (options.adjust_context) options.adjust_context(context);
+    fw::AppBuilder builder;
+    builder.plugin(std::make_unique<fw::AutostartPlugin>(std::vector<std::string>{"--autostart"}));
+    if (options.notifications) builder.plugin(std::make_unique<fw::NotificationPlugin>());
+    for (auto& plugin : options.extra_plugins)
+      builder.plugin(std::move(plugin));
+    builder.invoke_handler(handle_invoke);
+    if (options.setup_hook) builder.setup([](fw::App& a) { return setup_app(a, false); });
+    auto built = builder.build(platform, std::move(context));
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    app.emplace(*built);
+  }
+
+  fw::Result<void> setup(bool launched_by_autostart = false) {
+    return setup_app(*app, launched_by_autostart);
+  }
+
+  // Builds and sets up; the test fails when either fails.
+  void start() {
+    build();
+    auto done = setup();
+    ASSERT_TRUE(done.ok()) << done.error().message;
+  }
+
+  // A window built the way a later piece would build it (for commands that need one).
+  fake::FakeWindow* open_window(const std::string& label, const std::string& page,
+                                bool visible = true) {
+    fw::WindowConfig config;
+    config.label = label;
+    config.url = fw::WebviewUrl::external(page);
+    config.visible = visible;
+    EXPECT_TRUE(app->create_window(config).ok());
+    return platform.window(label);
+  }
+
+  // A page of `label` showing `page` calls `command`.
+  fw::Reply call(const std::string& label, const std::string& page, const std::string& command,
+                 fw::Json args = fw::Json::object()) {
+    fake::FakeWindow* window = platform.window(label);
+    EXPECT_NE(window, nullptr) << label;
+    if (window == nullptr) return fw::Reply::failure("no window " + label);
+    auto reply = window->call(page, command, std::move(args));
+    EXPECT_TRUE(reply.has_value()) << command << " got no reply";
+    return reply.value_or(fw::Reply::failure("no reply"));
+  }
+
+  fake::FakePlatform platform;
+  std::optional<fw::App> app;
+};
+
+}  // namespace test
+}  // namespace hm
