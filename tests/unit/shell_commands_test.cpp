@@ -5,6 +5,7 @@
 #include "main/capture_context.h"
 #include "main/page_heartbeat.h"
 #include "main/pending_capture.h"
+#include "main/presence.h"
 #include "main/session_flags.h"
 #include "shell_harness.h"
 
@@ -118,6 +119,72 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"SavedWithNullDetail", "capture-done", R"({"saved":false,"detail":null})",
                 nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- set-presence ----
+
+struct ReportCase {
+  const char* name;
+  const char* args;
+  Presence stored;  // received is always true afterwards
+};
+void PrintTo(const ReportCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Reports : public Commands, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(Reports, AreCleanedBeforeTheyAreStored) {
+  ASSERT_TRUE(call("main", "set-presence", GetParam().args).ok);
+  Presence expected = GetParam().stored;
+  expected.received = true;
+  EXPECT_EQ(shell.app->try_state<fw::Guarded<Presence>>()->copy(), expected);
+}
+
+Presence stored(std::optional<int64_t> id, std::optional<std::string> now,
+                std::optional<std::string> stop_at, std::optional<std::string> status,
+                bool day_closed = false) {
+  return Presence{id, now, stop_at, status, std::nullopt, 0, day_closed, false};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Reports,
+    ::testing::Values(
+        ReportCase{"EmptyReport", "{}",
+                   stored(std::nullopt, std::nullopt, std::nullopt, std::nullopt)},
+        ReportCase{"FullReport",
+                   R"({"id":7,"now":"Write report","stopAt":"17:30","status":"in_progress"})",
+                   stored(7, "Write report", "17:30", "in_progress")},
+        ReportCase{"BlankTitleClearsTheTaskButKeepsTheStopTime",
+                   R"({"id":7,"now":"   ","stopAt":"09:30","status":"scheduled"})",
+                   stored(std::nullopt, std::nullopt, "09:30", std::nullopt)},
+        ReportCase{"TitleCleaned", "{\"id\":1,\"now\":\"\\tWrite\\u200b report\\n\"}",
+                   stored(1, "Write report", std::nullopt, "proposed")},
+        ReportCase{"UnknownStatusIsProposed", R"({"id":1,"now":"A","status":"In_progress"})",
+                   stored(1, "A", std::nullopt, "proposed")},
+        ReportCase{"InvalidStopTimeDropped", R"({"id":1,"now":"A","stopAt":"9:30"})",
+                   stored(1, "A", std::nullopt, "proposed")},
+        ReportCase{"DayClosed", R"({"dayClosed":true})",
+                   stored(std::nullopt, std::nullopt, std::nullopt, std::nullopt, true)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Commands, AReportedTaskShowsInTheTrayAndAnUnchangedOneCostsNoRebuild) {
+  fake::FakeTray& tray = *shell.platform.tray("main-tray");
+  const char* report = R"({"id":7,"now":"Write report","stopAt":"17:30"})";
+  ASSERT_TRUE(call("main", "set-presence", report).ok);
+  EXPECT_EQ(tray.config.tooltip, "Now: Write report \u00B7 stops 5:30 pm");
+  EXPECT_EQ(tray.config.title, "Write report \u00B7 5:30 pm");
+  EXPECT_EQ(tray.config.menu.items[0].text, "Now: Write report");
+  const size_t rebuilds = tray.log.size();
+  ASSERT_TRUE(call("main", "set-presence", report).ok);
+  ASSERT_TRUE(call("main", "set-presence",
+                   R"({"id":7,"now":"Write report","stopAt":"17:30","dayClosed":true})")
+                  .ok);
+  EXPECT_EQ(tray.log.size(), rebuilds);
+  EXPECT_TRUE(shell.app->try_state<fw::Guarded<Presence>>()->copy()->day_closed);
+  shell.open_window("now-pill", test::kPillPage);
+  EXPECT_EQ(call("now-pill", "get-presence").value.dump(),
+            R"({"id":7,"now":"Write report","stop_at":"17:30"})");
+}
 
 // ---- capture-done ----
 
