@@ -1,6 +1,7 @@
 """The fixture web origin: app pages that run per-test scripts and report outcomes back."""
 import html
 import json
+import sys
 import threading
 import time
 from dataclasses import dataclass, field
@@ -156,6 +157,14 @@ class _Handler(BaseHTTPRequestHandler):
     do_HEAD = do_GET
 
 
+class _Server(ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A program killed at the end of a test drops its keep-alive connections; not a failure.
+        if isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            return
+        super().handle_error(request, client_address)
+
+
 class FixtureServer:
     """Threaded HTTP server on host:port; context manager. Thread-safe records of requests and reports."""
 
@@ -184,7 +193,7 @@ class FixtureServer:
         return False
 
     def start(self):
-        self._httpd = ThreadingHTTPServer((self.host, self.port), _Handler)
+        self._httpd = _Server((self.host, self.port), _Handler)
         self._httpd.daemon_threads = True
         self._httpd.fixture = self
         self.port = self._httpd.server_address[1]  # port 0 picks a free one

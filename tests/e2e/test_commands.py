@@ -1,0 +1,71 @@
+"""The program's commands as the web application in the main window calls them."""
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from harness.case import ProgramTestCase  # noqa: E402
+from harness.fixture_server import invoke_script  # noqa: E402
+
+EMPTY_CAPTURE_CONTEXT = {"appVersion": "0.1.13", "duplicate": False, "hadSelection": False,
+                         "initialText": None, "platform": "linux", "source": "desktop-hotkey",
+                         "sourceApp": "", "sourceTitle": "", "truncated": False}
+
+REFUSED = "refused"
+
+# (row, command, args, expected reply value or REFUSED), called in this order by one page.
+WEB_APP_IN_MAIN = [
+    ("page-alive", "page-alive", {}, None),
+    ("set-presence", "set-presence",
+     {"id": 7, "now": "Write the report", "stopAt": "17:30", "status": "in_progress"}, None),
+    ("capture-context", "capture-context", {}, EMPTY_CAPTURE_CONTEXT),
+    ("capture-done", "capture-done", {"saved": False, "detail": "unused"}, None),
+    ("get-presence", "get-presence", {}, REFUSED),
+    ("pill-done", "pill-done", {}, REFUSED),
+    ("capture-selection", "capture-selection", {}, REFUSED),
+    ("event-unlisten", "plugin:event|unlisten", {"event": "capture-saved"}, REFUSED),
+    ("window-hide", "plugin:window|hide", {}, REFUSED),
+    ("updater-check", "plugin:updater|check", {}, REFUSED),
+    ("notification", "plugin:notification|notify", {"title": "t", "body": "b"}, REFUSED),
+    ("process-exit", "plugin:process|exit", {"code": 3}, REFUSED),
+]
+
+
+class WebAppCommandsTest(ProgramTestCase):
+    def test_web_app_in_main_window_calls_only_its_commands(self):
+        script = [invoke_script(row, cmd, args) for row, cmd, args, _ in WEB_APP_IN_MAIN]
+        self.server.set_page_script("/desktop-auth", "\n".join(script))
+        prog = self.launch()
+        for row, cmd, _, expected in WEB_APP_IN_MAIN:
+            with self.subTest(row):
+                reply = self.server.wait_for_report(row, 60)
+                if expected == REFUSED:
+                    self.assertFalse(reply.ok, f"{cmd} admitted: {reply.value!r}")
+                    self.assertIn(cmd, reply.error)
+                    self.assertIn("not allowed", reply.error)
+                else:
+                    self.assertTrue(reply.ok, f"{cmd} failed: {reply.error}")
+                    self.assertEqual(reply.value, expected)
+        context = self.server.wait_for_report("capture-context").value
+        self.assertEqual(list(context), sorted(EMPTY_CAPTURE_CONTEXT), "keys out of byte order")
+        # The refused calls did nothing: the program runs and its window stays shown.
+        self.assertTrue(prog.running(), prog.output_tail())
+        self.desktop.wait_for_window(name="^Harrowmint$", pid=prog.pid)
+
+    def test_wrongly_typed_argument_is_rejected_before_the_body(self):
+        self.server.set_page_script("/desktop-auth", "\n".join([
+            invoke_script("text-id", "set-presence", {"id": "3"}),
+            invoke_script("no-saved", "capture-done", {"detail": "x"}),
+        ]))
+        self.launch()
+        for row, key in (("text-id", "id"), ("no-saved", "saved")):
+            with self.subTest(row):
+                reply = self.server.wait_for_report(row, 60)
+                self.assertFalse(reply.ok)
+                self.assertIn(key, reply.error)
+                self.assertNotIn("not allowed", reply.error)
+
+
+if __name__ == "__main__":
+    unittest.main()
