@@ -128,9 +128,12 @@ fw::Result<std::unique_ptr<SniTray>> SniTray::create(const fw::TrayConfig& confi
   if (connection == nullptr) return no_tray_host("cannot connect: " + take_message(error));
   std::unique_ptr<SniTray> tray(new SniTray(connection, config, std::move(icon).value()));
 
+  // Without a tray host the icon is still built and exported; it shows as soon as a host
+  // starts (the watch below), so a desktop without one does not keep the program from running.
   tray->watcher_owner_ = name_owner(connection, kWatcherName);
   if (tray->watcher_owner_.empty()) {
-    return no_tray_host(std::string("nothing owns ") + kWatcherName);
+    std::cerr << "[tray] no system tray host on this session yet; the icon appears when one starts"
+              << std::endl;
   }
   fw::TrayHost* menu_host = &host;
   auto menu = DbusMenu::create(connection, kMenuPath, config.menu, loop,
@@ -143,7 +146,7 @@ fw::Result<std::unique_ptr<SniTray>> SniTray::create(const fw::TrayConfig& confi
   tray->watch_ = g_bus_watch_name_on_connection(
       connection, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, &SniTray::on_watcher_appeared,
       &SniTray::on_watcher_vanished, tray.get(), nullptr);
-  tray->register_with_watcher();
+  if (!tray->watcher_owner_.empty()) tray->register_with_watcher();
   return tray;
 }
 
