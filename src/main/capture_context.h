@@ -1,18 +1,13 @@
 #pragma once
 
+#include "config/build_config.h"
 #include "framework/app.h"
 #include "framework/json.h"
 
 namespace hm {
 
 // The running platform's name in the capture context.
-#if defined(_WIN32)
-inline constexpr const char* kCapturePlatform = "windows";
-#elif defined(__APPLE__)
-inline constexpr const char* kCapturePlatform = "macos";
-#else
-inline constexpr const char* kCapturePlatform = "linux";
-#endif
+inline constexpr const char* kCapturePlatform = build::kPlatformName;
 
 // The reply of "capture-context": the pending capture, whole, as nine keys in byte order; the
 // empty values when there is none or its lock is poisoned. The capture stays pending.
