@@ -10,10 +10,13 @@
 #include "framework/local_asset_url.h"
 #include "framework/pixel_scaling.h"
 #include "platform/gtk/gobject_ref.h"
+#include "platform/gtk/gtk_clipboard_facility.h"
 #include "platform/gtk/gtk_native_window.h"
 #include "platform/gtk/native_thread.h"
 #include "platform/gtk/sni_tray.h"
+#include "platform/gtk/x11_foreground_window.h"
 #include "platform/gtk/x11_global_shortcuts.h"
+#include "platform/gtk/xtest_key_simulator.h"
 
 namespace hm::gtk {
 namespace {
@@ -196,6 +199,24 @@ fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> GtkPlatform::create_globa
   auto shortcuts = X11GlobalShortcuts::create(loop_);
   if (!shortcuts) return shortcuts.error();
   return std::unique_ptr<fw::GlobalShortcutBackend>(std::move(shortcuts).value());
+}
+
+fw::Result<std::unique_ptr<fw::Clipboard>> GtkPlatform::create_clipboard() {
+  auto clipboard = GtkClipboardFacility::create();
+  if (!clipboard) return clipboard.error();
+  return std::unique_ptr<fw::Clipboard>(std::move(clipboard).value());
+}
+
+fw::Result<std::unique_ptr<fw::KeySimulator>> GtkPlatform::create_key_simulator() {
+  auto simulator = XTestKeySimulator::create();
+  if (!simulator) return simulator.error();
+  return std::unique_ptr<fw::KeySimulator>(std::move(simulator).value());
+}
+
+fw::Result<std::unique_ptr<fw::ForegroundWindow>> GtkPlatform::create_foreground_window() {
+  auto foreground = X11ForegroundWindow::create();
+  if (!foreground) return foreground.error();
+  return std::unique_ptr<fw::ForegroundWindow>(std::move(foreground).value());
 }
 
 }  // namespace hm::gtk

@@ -1,0 +1,137 @@
+#include "platform/gtk/gtk_clipboard_facility.h"
+
+#include <string_view>
+
+namespace hm::gtk {
+namespace {
+
+// Key of the offered text on the owner object.
+constexpr const char* kTextKey = "hm-clipboard-text";
+
+enum TargetInfo : guint { kUtf8String, kTextPlainUtf8, kLatin1String, kText };
+
+const GtkTargetEntry kTargets[] = {
+    {const_cast<gchar*>("UTF8_STRING"), 0, kUtf8String},
+    {const_cast<gchar*>("text/plain;charset=utf-8"), 0, kTextPlainUtf8},
+    {const_cast<gchar*>("STRING"), 0, kLatin1String},
+    {const_cast<gchar*>("TEXT"), 0, kText},
+};
+
+fw::Error clipboard_error(std::string message) {
+  return fw::Error::make(fw::errc::kPlatform, std::move(message));
+}
+
+// GLib's check refuses NUL bytes, which a text may hold: each piece between them is checked.
+bool is_utf8(std::string_view text) {
+  while (true) {
+    const auto nul = text.find('\0');
+    const auto piece = text.substr(0, nul);
+    if (!g_utf8_validate_len(piece.data(), piece.size(), nullptr)) return false;
+    if (nul == std::string_view::npos) return true;
+    text.remove_prefix(nul + 1);
+  }
+}
+
+void set_bytes(GtkSelectionData* data, GdkAtom type, const char* bytes, size_t size) {
+  gtk_selection_data_set(data, type, 8, reinterpret_cast<const guchar*>(bytes),
+                         static_cast<gint>(size));
+}
+
+}  // namespace
+
+fw::Result<std::unique_ptr<GtkClipboardFacility>> GtkClipboardFacility::create() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return clipboard_error("the clipboard needs an open display");
+  GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+  if (clipboard == nullptr) return clipboard_error("GTK has no clipboard for the display");
+  auto owner =
+      GObjectRef<GObject>::adopt(static_cast<GObject*>(g_object_new(G_TYPE_OBJECT, nullptr)));
+  return std::unique_ptr<GtkClipboardFacility>(
+      new GtkClipboardFacility(clipboard, std::move(owner)));
+}
+
+GtkClipboardFacility::GtkClipboardFacility(GtkClipboard* clipboard, GObjectRef<GObject> owner)
+    : clipboard_(clipboard), owner_(std::move(owner)) {}
+
+// Dropping the owner object makes GTK give up a selection it still holds for us.
+GtkClipboardFacility::~GtkClipboardFacility() = default;
+
+bool GtkClipboardFacility::owns_selection() const {
+  return gtk_clipboard_get_owner(clipboard_) == owner_.get();
+}
+
+const std::string* GtkClipboardFacility::offered_text(GObject* owner) {
+  return static_cast<const std::string*>(g_object_get_data(owner, kTextKey));
+}
+
+void GtkClipboardFacility::serve(GtkClipboard* /*clipboard*/, GtkSelectionData* data, guint info,
+                                 gpointer owner) {
+  const std::string* text = offered_text(static_cast<GObject*>(owner));
+  if (text == nullptr) return;  // an unanswered request: the reader sees no text
+  if (info == kLatin1String) {
+    // STRING is Latin-1; characters outside it become "?".
+    gsize size = 0;
+    gchar* latin1 = g_convert_with_fallback(text->data(), static_cast<gssize>(text->size()),
+                                            "ISO-8859-1", "UTF-8", "?", nullptr, &size, nullptr);
+    if (latin1 == nullptr) return;
+    set_bytes(data, gdk_atom_intern_static_string("STRING"), latin1, size);
+    g_free(latin1);
+    return;
+  }
+  const GdkAtom type = info == kTextPlainUtf8
+                           ? gdk_atom_intern_static_string("text/plain;charset=utf-8")
+                           : gdk_atom_intern_static_string("UTF8_STRING");
+  set_bytes(data, type, text->data(), text->size());
+}
+
+void GtkClipboardFacility::forget(GtkClipboard* /*clipboard*/, gpointer owner) {
+  g_object_set_data(static_cast<GObject*>(owner), kTextKey, nullptr);
+}
+
+fw::Result<std::optional<std::string>> GtkClipboardFacility::read_text() {
+  if (owns_selection()) {
+    if (const std::string* own = offered_text(owner_.get())) return std::optional(*own);
+  }
+  // Another program's text: UTF8_STRING by its length, so NUL bytes survive.
+  if (GtkSelectionData* data = gtk_clipboard_wait_for_contents(
+          clipboard_, gdk_atom_intern_static_string("UTF8_STRING"))) {
+    const gint length = gtk_selection_data_get_length(data);
+    std::optional<std::string> text;
+    if (length >= 0 && gtk_selection_data_get_format(data) == 8) {
+      const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
+      text.emplace(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
+    }
+    gtk_selection_data_free(data);
+    if (text) {
+      if (!is_utf8(*text)) return clipboard_error("the clipboard's text is not valid UTF-8");
+      return text;
+    }
+  }
+  // An owner without UTF8_STRING: GTK converts its other text forms (up to a NUL byte).
+  gchar* converted = gtk_clipboard_wait_for_text(clipboard_);
+  if (converted == nullptr) return std::optional<std::string>();
+  std::string text(converted);
+  g_free(converted);
+  return std::optional(std::move(text));
+}
+
+fw::Result<void> GtkClipboardFacility::write_text(const std::string& text) {
+  if (!gtk_clipboard_set_with_owner(clipboard_, kTargets, G_N_ELEMENTS(kTargets),
+                                    &GtkClipboardFacility::serve, &GtkClipboardFacility::forget,
+                                    owner_.get())) {
+    return clipboard_error("cannot take the clipboard");
+  }
+  g_object_set_data_full(owner_.get(), kTextKey, new std::string(text),
+                         [](gpointer p) { delete static_cast<std::string*>(p); });
+  return fw::ok();
+}
+
+fw::Result<void> GtkClipboardFacility::clear() {
+  // GTK lets go only of a selection it holds, so it is taken first; then nobody owns it.
+  if (auto taken = write_text(""); !taken) return taken;
+  gtk_clipboard_clear(clipboard_);
+  forget(clipboard_, owner_.get());
+  return fw::ok();
+}
+
+}  // namespace hm::gtk

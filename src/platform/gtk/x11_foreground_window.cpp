@@ -1,0 +1,171 @@
+#include "platform/gtk/x11_foreground_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "platform/gtk/x11_error_trap.h"
+
+namespace hm::gtk {
+namespace {
+
+// Longest property read, in 32-bit units: a title of 256 KiB is plenty.
+constexpr long kMaxPropertyLongs = 1 << 16;
+
+// Raw items of a property of the given type ("AnyPropertyType" for any); nothing when unset.
+struct Property {
+  Atom type = None;
+  int format = 0;
+  std::string bytes;  // 8-bit items as they are; 32-bit items as C longs, as Xlib returns them
+  unsigned long count = 0;
+};
+
+std::optional<Property> read_property(Display* display, Window window, Atom name, Atom type) {
+  Atom actual_type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, name, 0, kMaxPropertyLongs, False, type, &actual_type,
+                         &format, &count, &after, &data) != Success) {
+    return std::nullopt;
+  }
+  std::optional<Property> property;
+  if (actual_type != None && data != nullptr) {
+    const size_t item_size = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
+    property = Property{actual_type, format,
+                        std::string(reinterpret_cast<const char*>(data), count * item_size), count};
+  }
+  if (data != nullptr) XFree(data);
+  return property;
+}
+
+std::optional<unsigned long> read_cardinal(Display* display, Window window, const char* name,
+                                           Atom type) {
+  auto property = read_property(display, window, XInternAtom(display, name, False), type);
+  if (!property || property->format != 32 || property->count < 1) return std::nullopt;
+  unsigned long value = 0;
+  property->bytes.copy(reinterpret_cast<char*>(&value), sizeof value);
+  return value;
+}
+
+std::string latin1_to_utf8(const std::string& text) {
+  gchar* converted = g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8", "ISO-8859-1",
+                               nullptr, nullptr, nullptr);
+  if (converted == nullptr) return "";
+  std::string result(converted);
+  g_free(converted);
+  return result;
+}
+
+// A text property as UTF-8; nothing when unset or in an encoding that cannot be converted.
+std::optional<std::string> read_text(Display* display, Window window, Atom name) {
+  auto property = read_property(display, window, name, AnyPropertyType);
+  if (!property || property->format != 8) return std::nullopt;
+  if (property->type == XInternAtom(display, "UTF8_STRING", False)) {
+    if (!g_utf8_validate_len(property->bytes.data(), property->bytes.size(), nullptr)) {
+      return std::nullopt;
+    }
+    return property->bytes;
+  }
+  if (property->type == XA_STRING) return latin1_to_utf8(property->bytes);
+  // COMPOUND_TEXT and the like: Xlib converts.
+  XTextProperty text{reinterpret_cast<unsigned char*>(property->bytes.data()), property->type, 8,
+                     property->count};
+  char** list = nullptr;
+  int count = 0;
+  std::optional<std::string> result;
+  if (Xutf8TextPropertyToTextList(display, &text, &list, &count) >= Success && count > 0) {
+    result = list[0];
+  }
+  if (list != nullptr) XFreeStringList(list);
+  return result;
+}
+
+std::string local_host_name() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+// The executable's file name of a local process, without its last extension.
+std::optional<std::string> executable_name(unsigned long pid) {
+  std::error_code error;
+  auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  if (error || exe.empty()) return std::nullopt;
+  // A replaced executable still runs under its old name.
+  std::string path = exe.string();
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+  std::string name = std::filesystem::path(path).stem().string();
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+std::string application_name(Display* display, Window window) {
+  // _NET_WM_PID is only meaningful for a client on this host.
+  auto machine = read_text(display, window, XA_WM_CLIENT_MACHINE);
+  if (!machine || *machine == local_host_name()) {
+    if (auto pid = read_cardinal(display, window, "_NET_WM_PID", XA_CARDINAL); pid && *pid > 0) {
+      if (auto name = executable_name(*pid)) return *name;
+    }
+  }
+  // The instance name defaults to the program's name; the class name is its capitalised form.
+  XClassHint hint{};
+  std::string name;
+  if (XGetClassHint(display, window, &hint)) {
+    if (hint.res_name != nullptr && *hint.res_name != '\0') {
+      name = latin1_to_utf8(hint.res_name);
+    } else if (hint.res_class != nullptr) {
+      name = latin1_to_utf8(hint.res_class);
+    }
+    if (hint.res_name != nullptr) XFree(hint.res_name);
+    if (hint.res_class != nullptr) XFree(hint.res_class);
+  }
+  return name;
+}
+
+fw::Error foreground_error(std::string message) {
+  return fw::Error::make(fw::errc::kPlatform, std::move(message));
+}
+
+}  // namespace
+
+fw::Result<std::unique_ptr<X11ForegroundWindow>> X11ForegroundWindow::create() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) {
+    return fw::unavailable("the foreground-window query (no X11 display)");
+  }
+  return std::unique_ptr<X11ForegroundWindow>(new X11ForegroundWindow(display));
+}
+
+fw::Result<fw::ForegroundWindowInfo> X11ForegroundWindow::describe() {
+  Display* display = GDK_DISPLAY_XDISPLAY(display_);
+  // The window may go away between any two requests.
+  X11ErrorTrap trap(display_);
+  const auto active =
+      read_cardinal(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  if (!active || *active == None) return foreground_error("no window is active");
+  const Window window = *active;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes)) {
+    return foreground_error("the active window cannot be read");
+  }
+  fw::ForegroundWindowInfo info;
+  auto title = read_text(display, window, XInternAtom(display, "_NET_WM_NAME", False));
+  if (!title) title = read_text(display, window, XA_WM_NAME);
+  info.title = title.value_or("");
+  info.app_name = application_name(display, window);
+  if (trap.pop() != 0) return foreground_error("the active window went away while it was read");
+  return info;
+}
+
+}  // namespace hm::gtk

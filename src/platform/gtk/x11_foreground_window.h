@@ -1,0 +1,28 @@
+#pragma once
+
+#include <gdk/gdk.h>
+
+#include <memory>
+
+#include "framework/facilities/foreground_window.h"
+
+namespace hm::gtk {
+
+// The window that the window manager names active (_NET_ACTIVE_WINDOW on the root). Its title is
+// _NET_WM_NAME, else WM_NAME; its application name is the executable's name (without its last
+// extension) of the process that _NET_WM_PID names on this host, else the WM_CLASS instance name.
+// Fails when no window is active or the window went away while it was read. Main thread.
+class X11ForegroundWindow final : public fw::ForegroundWindow {
+ public:
+  // Fails with "unavailable" when GDK's display is not an X11 one.
+  static fw::Result<std::unique_ptr<X11ForegroundWindow>> create();
+
+  fw::Result<fw::ForegroundWindowInfo> describe() override;
+
+ private:
+  explicit X11ForegroundWindow(GdkDisplay* display) : display_(display) {}
+
+  GdkDisplay* display_;  // GDK's default display; open for the life of the process
+};
+
+}  // namespace hm::gtk
