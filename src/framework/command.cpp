@@ -15,6 +15,17 @@ Responder::~Responder() {
 
 void Responder::resolve(Json value) { send(Reply::value_of(std::move(value))); }
 
+void Responder::resolve_json_text(std::string text) {
+  Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) {
+    send(Reply::failure("the reply is not JSON"));
+    return;
+  }
+  Reply reply = Reply::value_of(std::move(value));
+  reply.value_text = std::move(text);
+  send(std::move(reply));
+}
+
 void Responder::reject(std::string error) { send(Reply::failure(std::move(error))); }
 
 void Responder::send(Reply reply) {

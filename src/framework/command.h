@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/json.h"
@@ -14,9 +15,14 @@ struct Reply {
   bool ok = true;
   Json value;         // when ok
   std::string error;  // when not ok
+  // When ok and set: `value` as JSON text, sent to the page as written (it keeps its key
+  // order, which `value` does not).
+  std::optional<std::string> value_text;
 
-  static Reply value_of(Json v) { return Reply{true, std::move(v), {}}; }
-  static Reply failure(std::string text) { return Reply{false, nullptr, std::move(text)}; }
+  static Reply value_of(Json v) { return Reply{true, std::move(v), {}, std::nullopt}; }
+  static Reply failure(std::string text) {
+    return Reply{false, nullptr, std::move(text), std::nullopt};
+  }
 };
 
 // A command call from a page, as a backend hands it over (main thread).
@@ -49,6 +55,9 @@ class Responder {
   Responder& operator=(const Responder&) = delete;
 
   void resolve(Json value);
+  // Resolves with a value already written as JSON text; the page receives that text unchanged.
+  // Text that does not parse rejects the call.
+  void resolve_json_text(std::string text);
   void reject(std::string error);
   bool replied() const { return replied_; }
 

@@ -57,6 +57,10 @@ bool same_origin(std::string_view a, std::string_view b) {
 }
 
 std::string bridge_reply_text(const Json& id, const Reply& reply) {
+  if (reply.ok && reply.value_text) {
+    // Keys in the order a sorted object writes them, with the value's own text spliced in.
+    return "{\"id\":" + json_text(id) + ",\"ok\":true,\"value\":" + *reply.value_text + "}";
+  }
   Json out = {{"id", id}, {"ok", reply.ok}};
   if (reply.ok) {
     out["value"] = reply.value;

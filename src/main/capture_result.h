@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/json.h"
+#include "framework/result.h"
 
 namespace hm {
 
@@ -18,8 +18,9 @@ struct CaptureResult {
   bool operator==(const CaptureResult&) const = default;
 };
 
-// The reply of "capture-selection": "text", "truncated", "sourceApp", "sourceTitle",
-// "hadSelection", "duplicate".
-fw::Json serialize_capture_result(const CaptureResult& result);
+// The reply of "capture-selection" as compact JSON text, keys in this order: "text",
+// "truncated", "sourceApp", "sourceTitle", "hadSelection", "duplicate". The order matters to
+// readers of the text, so it is written by hand rather than through the sorted JSON object.
+fw::Result<std::string> serialize_capture_result(CaptureResult result);
 
 }  // namespace hm

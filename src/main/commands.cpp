@@ -86,7 +86,13 @@ bool handle_invoke(fw::App& app, const fw::InvokeRequest& request, fw::Responder
   } else if (name == "capture-context") {
     responder.resolve(capture_context(app));
   } else if (name == "capture-selection") {
-    responder.resolve(serialize_capture_result(capture_selection(app)));
+    // Sent as written: the page reads the six keys in their documented order.
+    auto text = serialize_capture_result(capture_selection(app));
+    if (text) {
+      responder.resolve_json_text(std::move(text).value());
+    } else {
+      responder.reject(text.error().text());
+    }
   } else {
     return false;
   }

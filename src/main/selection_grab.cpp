@@ -1,10 +1,149 @@
 #include "main/selection_grab.h"
 
-namespace hm {
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <utility>
 
-CaptureResult capture_selection(fw::App& /*app*/) {
-  // The clipboard grab lands with the selection-grab work; until then nothing is copied.
-  return CaptureResult{};
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "framework/guarded.h"
+#include "framework/platform.h"
+#include "main/last_capture.h"
+#include "main/shared_clipboard.h"
+#include "main/truncate_chars.h"
+
+namespace hm {
+namespace {
+
+constexpr auto kBeforeGrab = std::chrono::milliseconds(200);  // lets the shortcut's keys settle
+constexpr auto kFirstRead = std::chrono::milliseconds(180);
+constexpr auto kSecondRead = std::chrono::milliseconds(350);  // for applications slow to copy
+constexpr size_t kSourceLimit = 200;
+constexpr size_t kTruncateLimit = 2000;
+constexpr const char* kBlankLine =
+    "[harrowmint] capture-selection: key simulation unavailable; opening blank capture\n";
+
+long current_process_id() {
+#if defined(_WIN32)
+  return static_cast<long>(_getpid());
+#else
+  return static_cast<long>(getpid());
+#endif
+}
+
+// One clipboard access under the SharedClipboard lock, creating the handle on first use. A
+// poisoned lock is used as it is: the handle inside cannot be half-written.
+template <class T, class Access>
+fw::Result<T> with_clipboard(fw::App& app, Access access) {
+  auto* shared = app.try_state<fw::Guarded<SharedClipboard>>();
+  if (shared == nullptr) return fw::Error::make(fw::errc::kStateMissing, "no shared clipboard");
+  auto held = shared->lock();
+  if (!held->handle) {
+    auto made = app.platform().create_clipboard();
+    if (!made) return made.error();
+    held->handle = std::move(made).value();
+  }
+  return access(*held->handle);
+}
+
+std::optional<std::string> read_clipboard(fw::App& app) {
+  auto text = with_clipboard<std::optional<std::string>>(
+      app, [](fw::Clipboard& clipboard) { return clipboard.read_text(); });
+  if (!text) return std::nullopt;
+  return std::move(text).value();
+}
+
+// A text nobody else writes: it tells "nothing was copied" apart from any copied text.
+std::string make_sentinel(fw::App& app) {
+  const auto since_epoch = app.clock().wall_now().time_since_epoch();
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+  std::string sentinel(1, '\0');
+  sentinel += "harrowmint-grab:";
+  sentinel += std::to_string(current_process_id());
+  sentinel += ":";
+  sentinel += std::to_string(nanos < 0 ? 0 : static_cast<unsigned long long>(nanos));
+  return sentinel;
+}
+
+// Ctrl+C into the window in front. False when the simulator cannot be made or an event fails;
+// the simulator is gone on return either way, so no key stays down.
+bool send_copy_keys(fw::App& app) {
+  auto made = app.platform().create_key_simulator();
+  if (!made) return false;
+  std::unique_ptr<fw::KeySimulator> keys = std::move(made).value();
+  return keys->press(fw::SimKey::kControl).ok() && keys->click(fw::SimKey::kC).ok() &&
+         keys->release(fw::SimKey::kControl).ok();
+}
+
+bool update_last_capture(fw::App& app, const std::optional<std::string>& selection) {
+  auto* last = app.try_state<fw::Guarded<LastCapture>>();
+  if (last == nullptr) return false;
+  auto held = last->lock();
+  if (held.poisoned()) return false;
+  const bool duplicate = held->text && selection && *held->text == *selection;
+  if (selection) held->text = *selection;
+  return duplicate;
+}
+
+}  // namespace
+
+void restore_clipboard(fw::App& app, const std::optional<std::string>& previous, bool copied) {
+  if (previous) {
+    fw::drop_error(
+        with_clipboard<void>(
+            app, [&](fw::Clipboard& clipboard) { return clipboard.write_text(*previous); }),
+        "the grab goes on without the user's text back");
+  } else if (!copied) {
+    fw::drop_error(
+        with_clipboard<void>(app, [](fw::Clipboard& clipboard) { return clipboard.clear(); }),
+        "the sentinel may stay on the clipboard");
+  }
+}
+
+CaptureResult capture_selection(fw::App& app) {
+  CaptureResult result;
+  if (auto facility = app.platform().create_foreground_window()) {
+    if (auto info = (*facility)->describe()) {
+      result.source_title = truncate_chars(info->title, kSourceLimit).first;
+      result.source_app = truncate_chars(info->app_name, kSourceLimit).first;
+    }
+  }
+
+  app.clock().sleep_for(kBeforeGrab);
+  const std::optional<std::string> previous = read_clipboard(app);
+  const std::string sentinel = make_sentinel(app);
+  fw::drop_error(with_clipboard<void>(
+                     app, [&](fw::Clipboard& clipboard) { return clipboard.write_text(sentinel); }),
+                 "a failed write leaves the old text, which then reads back as the selection");
+
+  std::optional<std::string> selection;
+  if (!send_copy_keys(app)) {
+    restore_clipboard(app, previous, false);
+    std::fputs(kBlankLine, stderr);
+    std::fflush(stderr);
+  } else {
+    app.clock().sleep_for(kFirstRead);
+    std::optional<std::string> first = read_clipboard(app);
+    if (first && *first == sentinel) {
+      app.clock().sleep_for(kSecondRead);
+      std::optional<std::string> second = read_clipboard(app);
+      if (second && *second != sentinel) selection = std::move(second);
+    } else {
+      selection = std::move(first);
+    }
+    restore_clipboard(app, previous, selection.has_value());
+    result.truncated = selection && truncate_chars(*selection, kTruncateLimit).second;
+  }
+
+  result.duplicate = update_last_capture(app, selection);
+  result.had_selection = selection.has_value();
+  result.text = std::move(selection);
+  return result;
 }
 
 }  // namespace hm

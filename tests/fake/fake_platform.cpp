@@ -245,4 +245,19 @@ fw::Monitor make_monitor(uint32_t work_width, uint32_t work_height, double scale
   return m;
 }
 
+fw::Result<std::unique_ptr<fw::Clipboard>> FakePlatform::create_clipboard() {
+  if (clipboard_error) return *clipboard_error;
+  return clipboard.open_handle();
+}
+
+fw::Result<std::unique_ptr<fw::KeySimulator>> FakePlatform::create_key_simulator() {
+  if (key_simulator_error) return *key_simulator_error;
+  return keys.open_session();
+}
+
+fw::Result<std::unique_ptr<fw::ForegroundWindow>> FakePlatform::create_foreground_window() {
+  if (foreground_error) return *foreground_error;
+  return foreground.open_handle();
+}
+
 }  // namespace hm::fake

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "fake/fake_clipboard.h"
 #include "fake/fake_event_loop.h"
+#include "fake/fake_foreground_window.h"
 #include "fake/fake_global_shortcuts.h"
+#include "fake/fake_key_simulator.h"
 #include "fake/fake_tray.h"
 #include "fake/virtual_clock.h"
 #include "framework/platform.h"
@@ -130,6 +133,18 @@ class FakePlatform final : public fw::Platform {
   std::optional<fw::Error> tray_error;       // create_tray fails with it
   std::optional<fw::Error> shortcuts_error;  // create_global_shortcuts fails with it
   FakeShortcutTable shortcuts;               // the system's shortcut table
+
+  // The selection grab's facilities: one system clipboard, keyboard and front window, shared by
+  // every handle made; each factory fails with its error when one is set.
+  fw::Result<std::unique_ptr<fw::Clipboard>> create_clipboard() override;
+  fw::Result<std::unique_ptr<fw::KeySimulator>> create_key_simulator() override;
+  fw::Result<std::unique_ptr<fw::ForegroundWindow>> create_foreground_window() override;
+  std::optional<fw::Error> clipboard_error;
+  std::optional<fw::Error> key_simulator_error;
+  std::optional<fw::Error> foreground_error;
+  FakeClipboard clipboard{clock_};
+  FakeKeySimulator keys{clipboard};
+  FakeForegroundWindow foreground;
 
  private:
   VirtualClock clock_;

@@ -338,6 +338,7 @@ TEST_F(Commands, GetPresenceAndPillDoneAnswerThePill) {
 }
 
 TEST_F(Commands, CaptureSelectionIsAnsweredWhenItReachesTheHandler) {
+  shell.platform.virtual_clock().set_auto_advance(true);  // the grab sleeps on this thread
   std::optional<fw::Reply> reply;
   {
     fw::Responder responder([&reply](fw::Reply r) { reply = std::move(r); });
@@ -349,6 +350,9 @@ TEST_F(Commands, CaptureSelectionIsAnsweredWhenItReachesTheHandler) {
   EXPECT_EQ(reply->value.size(), 6u);
   EXPECT_TRUE(reply->value["text"].is_null());
   EXPECT_EQ(reply->value["hadSelection"], false);
+  EXPECT_EQ(reply->value_text,
+            R"({"text":null,"truncated":false,"sourceApp":"","sourceTitle":"",)"
+            R"("hadSelection":false,"duplicate":false})");
 }
 
 }  // namespace

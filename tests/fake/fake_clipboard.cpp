@@ -1,0 +1,82 @@
+#include "fake/fake_clipboard.h"
+
+#include <utility>
+
+namespace hm::fake {
+namespace {
+
+class Handle final : public fw::Clipboard {
+ public:
+  explicit Handle(FakeClipboard& system) : system_(system) {}
+  fw::Result<std::optional<std::string>> read_text() override { return system_.read_text(); }
+  fw::Result<void> write_text(const std::string& text) override { return system_.write_text(text); }
+  fw::Result<void> clear() override { return system_.clear(); }
+
+ private:
+  FakeClipboard& system_;
+};
+
+}  // namespace
+
+std::unique_ptr<fw::Clipboard> FakeClipboard::open_handle() {
+  return std::make_unique<Handle>(*this);
+}
+
+void FakeClipboard::copy_on_ctrl_c(std::optional<std::string> copied, fw::Clock::Duration delay) {
+  copied_ = std::move(copied);
+  copies_ = copied_.has_value();
+  copy_delay_ = delay;
+}
+
+void FakeClipboard::ctrl_c_pressed() {
+  if (copies_) copy_due_ = clock_.now() + copy_delay_;
+}
+
+void FakeClipboard::deliver_due_copy() {
+  if (!copy_due_ || clock_.now() < *copy_due_) return;
+  copy_due_.reset();
+  text = copied_;
+  picture = false;
+}
+
+fw::Result<void> FakeClipboard::begin(std::string what) {
+  deliver_due_copy();
+  access_times.push_back(clock_.now());
+  if (busy_accesses > 0) {
+    --busy_accesses;
+    log.push_back(what + " (busy)");
+    finish();
+    return fw::Error::make(fw::errc::kPlatform, "the clipboard is held by another program");
+  }
+  log.push_back(std::move(what));
+  return fw::ok();
+}
+
+void FakeClipboard::finish() {
+  if (after_access) after_access();
+}
+
+fw::Result<std::optional<std::string>> FakeClipboard::read_text() {
+  if (auto open = begin("read"); !open) return open.error();
+  std::optional<std::string> out = text;
+  finish();
+  return out;
+}
+
+fw::Result<void> FakeClipboard::write_text(const std::string& written) {
+  if (auto open = begin("write " + written); !open) return open;
+  text = written;
+  picture = false;
+  finish();
+  return fw::ok();
+}
+
+fw::Result<void> FakeClipboard::clear() {
+  if (auto open = begin("clear"); !open) return open;
+  text.reset();
+  picture = false;
+  finish();
+  return fw::ok();
+}
+
+}  // namespace hm::fake

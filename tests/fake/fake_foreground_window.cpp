@@ -1,0 +1,21 @@
+#include "fake/fake_foreground_window.h"
+
+namespace hm::fake {
+namespace {
+
+class Handle final : public fw::ForegroundWindow {
+ public:
+  explicit Handle(FakeForegroundWindow& front) : front_(front) {}
+  fw::Result<fw::ForegroundWindowInfo> describe() override { return front_.describe(); }
+
+ private:
+  FakeForegroundWindow& front_;
+};
+
+}  // namespace
+
+std::unique_ptr<fw::ForegroundWindow> FakeForegroundWindow::open_handle() {
+  return std::make_unique<Handle>(*this);
+}
+
+}  // namespace hm::fake

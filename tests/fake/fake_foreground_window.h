@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include "framework/facilities/foreground_window.h"
+
+namespace hm::fake {
+
+// The window in front, as the test sets it: a title and application, or a failure.
+class FakeForegroundWindow final : public fw::ForegroundWindow {
+ public:
+  fw::Result<fw::ForegroundWindowInfo> describe() override {
+    ++queries;
+    return answer;
+  }
+
+  // A query handle as the platform hands it out.
+  std::unique_ptr<fw::ForegroundWindow> open_handle();
+
+  fw::Result<fw::ForegroundWindowInfo> answer =
+      fw::Error::make(fw::errc::kNotFound, "no window is in front");
+  int queries = 0;
+};
+
+}  // namespace hm::fake
