@@ -1,0 +1,286 @@
+#include "main/selection_grab.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/guarded.h"
+#include "main/last_capture.h"
+#include "shell_harness.h"
+
+namespace hm {
+namespace {
+
+using std::chrono::milliseconds;
+using test::ShellHarness;
+
+constexpr const char* kBlankLine =
+    "[harrowmint] capture-selection: key simulation unavailable; opening blank capture\n";
+
+class SelectionGrab : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell.start();
+    clock().set_auto_advance(true);  // the grab sleeps on this thread
+  }
+  fake::VirtualClock& clock() { return shell.platform.virtual_clock(); }
+  fake::FakeClipboard& clipboard() { return shell.platform.clipboard; }
+  fake::FakeKeySimulator& keys() { return shell.platform.keys; }
+  CaptureResult grab() { return capture_selection(*shell.app); }
+  std::optional<std::string> last_capture() {
+    return shell.app->try_state<fw::Guarded<LastCapture>>()->copy()->text;
+  }
+
+  ShellHarness shell;
+};
+
+// ---- Main paths ----
+
+struct PathCase {
+  const char* name;
+  std::optional<std::string> before;  // the clipboard's text before the grab
+  bool picture;                       // the clipboard also held a picture
+  std::optional<std::string> copied;  // what the application copies on Ctrl+C
+  milliseconds copy_delay;
+  std::optional<std::string> selection;
+  std::optional<std::string> after;  // the clipboard's text after the grab
+  size_t reads;                      // reads after the keystrokes
+};
+
+class GrabPaths : public SelectionGrab, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(GrabPaths, TakeTheCopyAndPutTheUsersTextBack) {
+  const PathCase& c = GetParam();
+  clipboard().text = c.before;
+  clipboard().picture = c.picture;
+  clipboard().copy_on_ctrl_c(c.copied, c.copy_delay);
+  const auto start = clock().now();
+
+  CaptureResult result = grab();
+
+  EXPECT_EQ(result.text, c.selection);
+  EXPECT_EQ(result.had_selection, c.selection.has_value());
+  EXPECT_FALSE(result.truncated);
+  EXPECT_FALSE(result.duplicate);
+  EXPECT_EQ(clipboard().text, c.after);
+  EXPECT_FALSE(clipboard().picture);  // only text survives a grab
+  EXPECT_TRUE(keys().down().empty());
+  // Reads come 180 ms after the keystrokes and, for a late copy, 350 ms after that.
+  std::vector<fw::Clock::Instant> reads;
+  for (size_t i = 0; i < clipboard().log.size(); ++i) {
+    if (i >= 2 && clipboard().log[i] == "read") reads.push_back(clipboard().access_times[i]);
+  }
+  ASSERT_EQ(reads.size(), c.reads);
+  EXPECT_EQ(reads[0] - start, milliseconds(380));
+  if (c.reads == 2) {
+    EXPECT_EQ(reads[1] - start, milliseconds(730));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GrabPaths,
+    ::testing::Values(PathCase{"CopiedAtOnce", "mine", false, "picked", milliseconds(0), "picked",
+                               "mine", 1},
+                      PathCase{"CopiedJustInTimeForTheFirstRead", "mine", false, "picked",
+                               milliseconds(180), "picked", "mine", 1},
+                      PathCase{"CopiedLateCaughtBySecondRead", "mine", false, "picked",
+                               milliseconds(181), "picked", "mine", 2},
+                      PathCase{"CopiedAtTheLastMoment", "mine", false, "picked", milliseconds(530),
+                               "picked", "mine", 2},
+                      PathCase{"CopiedTooLate", "mine", false, "picked", milliseconds(531),
+                               std::nullopt, "mine", 2},
+                      PathCase{"NothingCopiedRestoresTheText", "mine", false, std::nullopt,
+                               milliseconds(0), std::nullopt, "mine", 2},
+                      PathCase{"NothingCopiedNothingBeforeEmpties", std::nullopt, false,
+                               std::nullopt, milliseconds(0), std::nullopt, std::nullopt, 2},
+                      PathCase{"EmptyCopyIsASelectionAndStays", std::nullopt, false, "",
+                               milliseconds(0), "", "", 1},
+                      PathCase{"PictureReplacedByTheCopy", std::nullopt, true, "picked",
+                               milliseconds(0), "picked", "picked", 1},
+                      PathCase{"PictureWithNothingCopiedEmpties", std::nullopt, true, std::nullopt,
+                               milliseconds(0), std::nullopt, std::nullopt, 2}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SelectionGrab, SentinelIsNulNamePidAndWallNanosWrittenAfterThePause) {
+  clipboard().text = "mine";
+  const auto wall = clock().wall_now() + milliseconds(200);
+  const auto nanos =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(wall.time_since_epoch()).count();
+  grab();
+  const std::string sentinel = std::string(1, '\0') +
+                               "harrowmint-grab:" + std::to_string(getpid()) + ":" +
+                               std::to_string(nanos);
+  EXPECT_EQ(clipboard().log,
+            (std::vector<std::string>{"read", "write " + sentinel, "read", "read", "write mine"}));
+  EXPECT_EQ(keys().log,
+            (std::vector<std::string>{"press Control", "press C", "release C", "release Control"}));
+}
+
+TEST_F(SelectionGrab, SourceNamesAreCutTo200CharactersAndEmptyWhenUnknown) {
+  std::string title;
+  for (int i = 0; i < 201; ++i)
+    title += "\xF0\x9F\x98\x80";
+  shell.platform.foreground.answer = fw::ForegroundWindowInfo{title, std::string(200, 'a')};
+  CaptureResult described = grab();
+  EXPECT_EQ(described.source_title, title.substr(0, 800));
+  EXPECT_EQ(described.source_app, std::string(200, 'a'));
+
+  shell.platform.foreground.answer = fw::Error::make(fw::errc::kNotFound, "no window");
+  CaptureResult unknown = grab();
+  EXPECT_EQ(unknown.source_title, "");
+  EXPECT_EQ(unknown.source_app, "");
+}
+
+TEST_F(SelectionGrab, TruncatedAbove2000CharactersWithTheWholeTextKept) {
+  clipboard().copy_on_ctrl_c(std::string(2000, 'x'));
+  CaptureResult at_limit = grab();
+  EXPECT_FALSE(at_limit.truncated);
+  clipboard().copy_on_ctrl_c(std::string(2001, 'y'));
+  CaptureResult over = grab();
+  EXPECT_TRUE(over.truncated);
+  EXPECT_EQ(over.text, std::string(2001, 'y'));
+}
+
+TEST_F(SelectionGrab, DuplicateOnlyForTheSameBytesAsTheLastCopy) {
+  struct Step {
+    std::optional<std::string> copied;
+    bool duplicate;
+  };
+  const std::vector<Step> steps = {{"Note", false}, {"Note", true},  {std::nullopt, false},
+                                   {"Note", true},  {"note", false}, {"note ", false},
+                                   {"note ", true}};
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    clipboard().copy_on_ctrl_c(steps[i].copied);
+    EXPECT_EQ(grab().duplicate, steps[i].duplicate);
+  }
+  EXPECT_EQ(last_capture(), "note ");  // a grab with no copy left it in place
+}
+
+// ---- Key simulation unavailable or failing: the blank path ----
+
+struct BlankCase {
+  const char* name;
+  bool no_simulator;
+  size_t failing_event;  // 0: none
+  std::optional<std::string> before;
+};
+
+class BlankPath : public SelectionGrab, public ::testing::WithParamInterface<BlankCase> {};
+
+TEST_P(BlankPath, WritesOneLineRestoresTheClipboardAndLeavesNoKeyDown) {
+  const BlankCase& c = GetParam();
+  if (c.no_simulator) {
+    shell.platform.key_simulator_error = fw::unavailable("key simulation");
+  }
+  if (c.failing_event != 0) keys().fail_at = c.failing_event;
+  clipboard().text = c.before;
+  clipboard().copy_on_ctrl_c("never seen");
+  // A copy from an earlier grab must stay as it is.
+  shell.app->try_state<fw::Guarded<LastCapture>>()->lock()->text = "earlier";
+  shell.platform.foreground.answer = fw::ForegroundWindowInfo{"Doc", "Editor"};
+
+  ::testing::internal::CaptureStderr();
+  CaptureResult result = grab();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(err, kBlankLine);
+  EXPECT_EQ(result, (CaptureResult{std::nullopt, false, "Editor", "Doc", false, false}));
+  EXPECT_EQ(clipboard().text, c.before);
+  EXPECT_TRUE(keys().down().empty());
+  EXPECT_EQ(last_capture(), "earlier");
+  // Nothing is read back: the sentinel write is followed by the restore.
+  EXPECT_EQ(clipboard().log.back(), c.before ? "write " + *c.before : "clear");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlankPath,
+    ::testing::Values(BlankCase{"SimulatorUnavailableRestoresText", true, 0, "mine"},
+                      BlankCase{"SimulatorUnavailableEmpties", true, 0, std::nullopt},
+                      BlankCase{"CtrlPressFails", false, 1, "mine"},
+                      BlankCase{"CPressFailsCtrlGoesUp", false, 2, "mine"},
+                      BlankCase{"CReleaseFailsBothGoUp", false, 3, std::nullopt},
+                      BlankCase{"CtrlReleaseFailsCtrlGoesUp", false, 4, "mine"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SelectionGrab, FailedKeyEventReleasesCtrlThroughTheSimulator) {
+  keys().fail_at = 2;
+  ::testing::internal::CaptureStderr();
+  grab();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(keys().log,
+            (std::vector<std::string>{"press Control", "press C (failed)", "release Control"}));
+}
+
+// ---- Clipboard failures ----
+
+TEST_F(SelectionGrab, SentinelNotWrittenTakesTheTextAlreadyThere) {
+  clipboard().text = "mine";
+  clipboard().after_access = [this] {
+    if (clipboard().log.size() == 1) clipboard().busy_accesses = 1;  // the sentinel's turn
+  };
+  CaptureResult result = grab();
+  EXPECT_EQ(result.text, "mine");
+  EXPECT_EQ(clipboard().text, "mine");
+  EXPECT_EQ(clipboard().log[1].substr(0, 6), "write ");
+  EXPECT_NE(clipboard().log[1].find("(busy)"), std::string::npos);
+}
+
+TEST_F(SelectionGrab, BusyFirstReadGivesNoSelectionWithoutTheSecondWait) {
+  clipboard().text = "mine";
+  clipboard().copy_on_ctrl_c("picked");
+  clipboard().after_access = [this] {
+    if (clipboard().log.size() == 2) clipboard().busy_accesses = 1;  // the first read's turn
+  };
+  CaptureResult result = grab();
+  EXPECT_FALSE(result.had_selection);
+  EXPECT_EQ(clipboard().log.size(), 4u);  // previous, sentinel, failed read, restore
+  EXPECT_EQ(clipboard().text, "mine");
+}
+
+TEST_F(SelectionGrab, ClipboardThatCannotBeOpenedMakesEveryAccessFail) {
+  shell.platform.clipboard_error = fw::unavailable("the clipboard");
+  clipboard().copy_on_ctrl_c("picked");
+  CaptureResult result = grab();
+  EXPECT_FALSE(result.had_selection);
+  EXPECT_TRUE(clipboard().log.empty());
+  EXPECT_TRUE(keys().down().empty());
+}
+
+TEST_F(SelectionGrab, ClipboardHandleIsMadeOnceAndKept) {
+  grab();
+  shell.platform.clipboard_error = fw::unavailable("the clipboard");  // too late to matter
+  clipboard().text = "mine";
+  clipboard().copy_on_ctrl_c("picked");
+  EXPECT_EQ(grab().text, "picked");
+}
+
+// ---- restore_clipboard ----
+
+struct RestoreCase {
+  const char* name;
+  std::optional<std::string> previous;
+  bool copied;
+  std::vector<std::string> log;
+};
+
+class RestoreClipboard : public SelectionGrab, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(RestoreClipboard, WritesKeepsOrEmpties) {
+  restore_clipboard(*shell.app, GetParam().previous, GetParam().copied);
+  EXPECT_EQ(clipboard().log, GetParam().log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestoreClipboard,
+    ::testing::Values(RestoreCase{"PreviousWritten", "mine", true, {"write mine"}},
+                      RestoreCase{"CopyKept", std::nullopt, true, {}},
+                      RestoreCase{"NothingEmpties", std::nullopt, false, {"clear"}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace hm
