@@ -1,0 +1,113 @@
+"""The GTK backend's clipboard, key simulator and foreground window on the test desktop.
+
+hm_x11_io_contract (HARROWMINT_E2E_X11_IO) holds the checks; each test here sets up the other
+programs it needs and tells it what to expect.
+"""
+import os
+import shutil
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from harness.program import Desktop  # noqa: E402
+from harness.session import Session  # noqa: E402
+from harness.wait import poll  # noqa: E402
+
+BINARY_ENV = "HARROWMINT_E2E_X11_IO"
+# Debian's interpreter: python3-gi is installed for it.
+GI_PYTHON = "/usr/bin/python3" if Path("/usr/bin/python3").exists() else sys.executable
+
+# Another GTK program: `clipboard TEXT` owns the clipboard with TEXT; `window TITLE [ENTRY]` shows a
+# window, with an entry whose whole text is selected when ENTRY is given.
+OTHER_PROGRAM = r"""
+import sys
+import gi
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, GLib, Gtk
+
+mode, text = sys.argv[1], sys.argv[2]
+if mode == "clipboard":
+    Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text(text, -1)
+else:
+    win = Gtk.Window(title=text)
+    win.set_default_size(300, 80)
+    if len(sys.argv) > 3:
+        entry = Gtk.Entry(text=sys.argv[3])
+        win.add(entry)
+        win.connect("focus-in-event", lambda *a: entry.select_region(0, -1))
+    win.connect("destroy", Gtk.main_quit)
+    win.show_all()
+GLib.idle_add(lambda: print("ready", flush=True))
+Gtk.main()
+"""
+
+
+class X11IoTest(unittest.TestCase):
+    def setUp(self):
+        self.binary = os.environ.get(BINARY_ENV)
+        if not self.binary:
+            self.skipTest(f"{BINARY_ENV} is not set")
+        if not shutil.which("Xvfb"):
+            self.skipTest("no Xvfb")
+
+    def check(self, session, gtest_filter, **expect):
+        """Runs the checks matching `gtest_filter`; none may be skipped or fail."""
+        r = session.run([self.binary, f"--gtest_filter={gtest_filter}"], env=expect, timeout=60,
+                        check=False)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertNotIn("[  SKIPPED ]", r.stdout)
+        self.assertIn("[  PASSED  ]", r.stdout)
+
+    def start_other(self, session, *args, name):
+        session.spawn([GI_PYTHON, "-c", OTHER_PROGRAM, *args], name=name)
+        poll(lambda: "ready" in session.log_text(name), 15.0,
+             message=f"{name} did not start: {session.log_text(name)}")
+
+    def test_own_text_reads_back_exactly_and_clear_leaves_none(self):
+        with Session(wm=False, dbus=False) as s:
+            self.check(s, "Clipboard/WrittenText.*:X11Io.ClearedClipboardHasNoText")
+
+    def test_another_programs_text_is_read(self):
+        text = "from another program: Gr\u00fc\u00dfe \u2713 \U0001F600"
+        with Session(wm=False, dbus=False) as s:
+            self.start_other(s, "clipboard", text, name="owner")
+            self.check(s, "X11Io.ReadsAnotherProgramsText", HM_X11IO_OTHER_TEXT=text)
+
+    def test_active_window_is_described(self):
+        python_name = Path(os.path.realpath(GI_PYTHON)).stem
+        # (what runs, its title, the expected application name)
+        rows = [
+            ("xmessage: WM_NAME and WM_CLASS", ["xmessage", "-title", "Quarterly notes", "Call back"],
+             "Quarterly notes", "xmessage"),
+            ("GTK: _NET_WM_NAME and _NET_WM_PID", [GI_PYTHON, "-c", OTHER_PROGRAM, "window",
+                                                    "Notizen \u00fcber \u2713"],
+             "Notizen \u00fcber \u2713", python_name),
+        ]
+        for row, argv, title, app in rows:
+            with self.subTest(row), Session() as s:
+                proc = s.spawn(argv, name="front")
+                desktop = Desktop(s)
+                wid = desktop.wait_for_window(pid=None, name=f"^{title}$")
+                desktop.activate(wid)
+                self.check(s, "X11Io.DescribesTheActiveWindow", HM_X11IO_TITLE=title,
+                           HM_X11IO_APP=app)
+                self.assertIsNone(proc.poll())
+
+    def test_no_active_window_is_a_failure(self):
+        with Session() as s:
+            self.check(s, "X11Io.NoActiveWindowIsAFailure", HM_X11IO_NO_ACTIVE="1")
+
+    def test_ctrl_c_reaches_the_focused_program_and_keys_go_up(self):
+        with Session() as s:
+            self.start_other(s, "window", "Entry window", "selected words", name="focused")
+            desktop = Desktop(s)
+            desktop.activate(desktop.wait_for_window(name="^Entry window$"))
+            self.check(s, "X11Io.CtrlCCopiesTheFocusedSelection:X11Io.KeysStillHeldGoUpWithTheSimulator",
+                       HM_X11IO_COPY="selected words")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,172 @@
+// The GTK backend's clipboard, key simulator and foreground window on a live X display. Run by
+// test_x11_io.py, which sets up the other programs and passes what to expect in HM_X11IO_*.
+// GoogleTest before Xlib, whose macros (None, Bool) break its names.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "framework/platform.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::optional<std::string> expectation(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// Handles GTK's pending work (selection requests among them) for a while.
+void pump_for(std::chrono::milliseconds span) {
+  const auto end = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < end) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(10'000);
+  }
+}
+
+class X11Io : public testing::Test {
+ protected:
+  std::unique_ptr<hm::fw::Platform> platform_ = hm::fw::create_default_platform();
+
+  std::unique_ptr<hm::fw::Clipboard> clipboard() {
+    auto created = platform_->create_clipboard();
+    EXPECT_TRUE(created.ok()) << created.error().text();
+    return created ? std::move(created).value() : nullptr;
+  }
+};
+
+struct TextRow {
+  const char* name;
+  std::string text;
+};
+
+class WrittenText : public X11Io, public testing::WithParamInterface<TextRow> {};
+
+TEST_P(WrittenText, ReadsBackExactly) {
+  auto board = clipboard();
+  ASSERT_TRUE(board);
+  ASSERT_TRUE(board->write_text(GetParam().text).ok());
+  pump_for(std::chrono::milliseconds(20));
+  auto read = board->read_text();
+  ASSERT_TRUE(read.ok()) << read.error().text();
+  ASSERT_TRUE(read->has_value());
+  EXPECT_EQ(**read, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clipboard, WrittenText,
+                         testing::Values(TextRow{"SentinelWithLeadingNul",
+                                                 "\0harrowmint-grab:4242:1765650000000000000"s},
+                                         TextRow{"NonAscii",
+                                                 "Gr\u00fc\u00dfe \u65e5\u672c \U0001F600"},
+                                         TextRow{"NulInside", "a\0b\0"s}, TextRow{"Empty", ""}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(X11Io, ClearedClipboardHasNoText) {
+  auto board = clipboard();
+  ASSERT_TRUE(board);
+  ASSERT_TRUE(board->write_text("to be cleared").ok());
+  ASSERT_TRUE(board->clear().ok());
+  auto read = board->read_text();
+  ASSERT_TRUE(read.ok()) << read.error().text();
+  EXPECT_FALSE(read->has_value()) << **read;
+}
+
+TEST_F(X11Io, ReadsAnotherProgramsText) {
+  const auto expected = expectation("HM_X11IO_OTHER_TEXT");
+  if (!expected) GTEST_SKIP() << "needs another program's clipboard text";
+  auto board = clipboard();
+  ASSERT_TRUE(board);
+  auto read = board->read_text();
+  ASSERT_TRUE(read.ok()) << read.error().text();
+  ASSERT_TRUE(read->has_value());
+  EXPECT_EQ(**read, *expected);
+}
+
+TEST_F(X11Io, DescribesTheActiveWindow) {
+  const auto title = expectation("HM_X11IO_TITLE");
+  const auto app = expectation("HM_X11IO_APP");
+  if (!title || !app) GTEST_SKIP() << "needs an active window";
+  auto foreground = platform_->create_foreground_window();
+  ASSERT_TRUE(foreground.ok()) << foreground.error().text();
+  auto info = (*foreground)->describe();
+  ASSERT_TRUE(info.ok()) << info.error().text();
+  EXPECT_EQ(info->title, *title);
+  EXPECT_EQ(info->app_name, *app);
+}
+
+TEST_F(X11Io, NoActiveWindowIsAFailure) {
+  if (!expectation("HM_X11IO_NO_ACTIVE")) GTEST_SKIP() << "needs a desktop without a window";
+  auto foreground = platform_->create_foreground_window();
+  ASSERT_TRUE(foreground.ok()) << foreground.error().text();
+  EXPECT_FALSE((*foreground)->describe().ok());
+}
+
+// The grab's keystrokes: the focused program copies its selection over our sentinel.
+TEST_F(X11Io, CtrlCCopiesTheFocusedSelection) {
+  const auto expected = expectation("HM_X11IO_COPY");
+  if (!expected) GTEST_SKIP() << "needs a focused program with a selection";
+  auto board = clipboard();
+  ASSERT_TRUE(board);
+  const std::string sentinel = "\0harrowmint-grab:1:2"s;
+  ASSERT_TRUE(board->write_text(sentinel).ok());
+  auto keys = platform_->create_key_simulator();
+  ASSERT_TRUE(keys.ok()) << keys.error().text();
+  ASSERT_TRUE((*keys)->press(hm::fw::SimKey::kControl).ok());
+  ASSERT_TRUE((*keys)->click(hm::fw::SimKey::kC).ok());
+  ASSERT_TRUE((*keys)->release(hm::fw::SimKey::kControl).ok());
+
+  std::optional<std::string> copied;
+  for (int i = 0; i < 100 && (!copied || *copied == sentinel); ++i) {
+    pump_for(std::chrono::milliseconds(50));
+    auto read = board->read_text();
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    copied = *read;
+  }
+  ASSERT_TRUE(copied.has_value());
+  EXPECT_EQ(*copied, *expected);
+}
+
+bool key_is_down(Display* display, KeySym keysym) {
+  char keys[32] = {};
+  XQueryKeymap(display, keys);
+  const KeyCode code = XKeysymToKeycode(display, keysym);
+  return (keys[code / 8] & (1 << (code % 8))) != 0;
+}
+
+TEST_F(X11Io, KeysStillHeldGoUpWithTheSimulator) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  auto keys = platform_->create_key_simulator();
+  ASSERT_TRUE(keys.ok()) << keys.error().text();
+  ASSERT_TRUE((*keys)->press(hm::fw::SimKey::kShift).ok());
+  ASSERT_TRUE((*keys)->press(hm::fw::SimKey::kAlt).ok());
+  XSync(display, False);
+  EXPECT_TRUE(key_is_down(display, XK_Shift_L));
+  EXPECT_TRUE(key_is_down(display, XK_Alt_L));
+  keys = hm::fw::unavailable("gone");  // destroys the simulator
+  XSync(display, False);
+  EXPECT_FALSE(key_is_down(display, XK_Shift_L));
+  EXPECT_FALSE(key_is_down(display, XK_Alt_L));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (!gtk_init_check(&argc, &argv)) {
+    fprintf(stderr, "x11_io_contract: no X display\n");
+    return 77;
+  }
+  return RUN_ALL_TESTS();
+}
