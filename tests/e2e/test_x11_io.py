@@ -20,7 +20,8 @@ BINARY_ENV = "HARROWMINT_E2E_X11_IO"
 GI_PYTHON = "/usr/bin/python3" if Path("/usr/bin/python3").exists() else sys.executable
 
 # Another GTK program: `clipboard TEXT` owns the clipboard with TEXT; `window TITLE [ENTRY]` shows a
-# window, with an entry whose whole text is selected when ENTRY is given.
+# window, with an entry whose whole text is selected when ENTRY is given; `read-then-take TEXT`
+# prints the clipboard's UTF8_STRING bytes in hex, then owns the clipboard with TEXT.
 OTHER_PROGRAM = r"""
 import sys
 import gi
@@ -29,8 +30,13 @@ gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, GLib, Gtk
 
 mode, text = sys.argv[1], sys.argv[2]
+board = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
 if mode == "clipboard":
-    Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text(text, -1)
+    board.set_text(text, -1)
+elif mode == "read-then-take":
+    data = board.wait_for_contents(Gdk.Atom.intern("UTF8_STRING", False))
+    print("read", data.get_data().hex() if data else "nothing", flush=True)
+    board.set_text(text, -1)
 else:
     win = Gtk.Window(title=text)
     win.set_default_size(300, 80)
@@ -75,6 +81,18 @@ class X11IoTest(unittest.TestCase):
         with Session(wm=False, dbus=False) as s:
             self.start_other(s, "clipboard", text, name="owner")
             self.check(s, "X11Io.ReadsAnotherProgramsText", HM_X11IO_OTHER_TEXT=text)
+
+    def test_other_programs_read_our_text_exactly_until_one_takes_it(self):
+        served = "\0served:Gr\u00fc\u00dfe \U0001F600".encode()
+        with Session(wm=False, dbus=False) as s:
+            ours = s.spawn([self.binary, "--gtest_filter=X11Io.ServesItsTextUntil*"],
+                           env={"HM_X11IO_TAKEN": "taken"}, name="ours")
+            poll(lambda: "serving" in s.log_text("ours"), 15.0,
+                 message=f"no text served: {s.log_text('ours')}")
+            self.start_other(s, "read-then-take", "taken", name="reader")
+            self.assertIn(f"read {served.hex()}\n", s.log_text("reader"))
+            self.assertEqual(ours.wait(60), 0, s.log_text("ours"))
+            self.assertNotIn("[  SKIPPED ]", s.log_text("ours"))
 
     def test_active_window_is_described(self):
         python_name = Path(os.path.realpath(GI_PYTHON)).stem

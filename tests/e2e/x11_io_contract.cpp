@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -92,6 +93,27 @@ TEST_F(X11Io, ReadsAnotherProgramsText) {
   ASSERT_TRUE(read.ok()) << read.error().text();
   ASSERT_TRUE(read->has_value());
   EXPECT_EQ(**read, *expected);
+}
+
+// What restoring the user's text relies on: other programs paste exactly what we wrote, and once
+// one of them takes the clipboard a read gives its text, not our stale one.
+TEST_F(X11Io, ServesItsTextUntilAnotherProgramTakesTheClipboard) {
+  const auto taken = expectation("HM_X11IO_TAKEN");
+  if (!taken) GTEST_SKIP() << "needs another program that reads and then takes the clipboard";
+  auto board = clipboard();
+  ASSERT_TRUE(board);
+  const std::string served = "\0served:Gr\u00fc\u00dfe \U0001F600"s;
+  ASSERT_TRUE(board->write_text(served).ok());
+  std::printf("serving\n");
+  std::fflush(stdout);
+  std::optional<std::string> read = served;
+  for (int i = 0; i < 400 && read == served; ++i) {
+    pump_for(std::chrono::milliseconds(50));
+    auto now = board->read_text();
+    ASSERT_TRUE(now.ok()) << now.error().text();
+    read = *now;
+  }
+  EXPECT_EQ(read, std::optional(*taken));
 }
 
 TEST_F(X11Io, DescribesTheActiveWindow) {
