@@ -19,7 +19,7 @@ BINARY_ENV = "HARROWMINT_E2E_X11_IO"
 # Debian's interpreter: python3-gi is installed for it.
 GI_PYTHON = "/usr/bin/python3" if Path("/usr/bin/python3").exists() else sys.executable
 
-# Another GTK program: `clipboard TEXT` owns the clipboard with TEXT; `window TITLE [ENTRY]` shows a
+# Another GTK program: `clipboard TEXT [N]` owns the clipboard with TEXT (N times over); `window TITLE [ENTRY]` shows a
 # window, with an entry whose whole text is selected when ENTRY is given; `read-then-take TEXT`
 # prints the clipboard's UTF8_STRING bytes in hex, then owns the clipboard with TEXT.
 OTHER_PROGRAM = r"""
@@ -32,7 +32,7 @@ from gi.repository import Gdk, GLib, Gtk
 mode, text = sys.argv[1], sys.argv[2]
 board = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
 if mode == "clipboard":
-    board.set_text(text, -1)
+    board.set_text(text * int(sys.argv[3]) if len(sys.argv) > 3 else text, -1)
 elif mode == "read-then-take":
     data = board.wait_for_contents(Gdk.Atom.intern("UTF8_STRING", False))
     print("read", data.get_data().hex() if data else "nothing", flush=True)
@@ -48,6 +48,28 @@ else:
     win.show_all()
 GLib.idle_add(lambda: print("ready", flush=True))
 Gtk.main()
+"""
+
+# An X client that takes the clipboard and never answers a request for it.
+SILENT_OWNER = r"""
+import ctypes, time
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+    [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0)
+x.XSetSelectionOwner(d, x.XInternAtom(d, b"CLIPBOARD", 0), w, 0)
+x.XSync(d, 0)
+print("ready", flush=True)
+time.sleep(600)
 """
 
 
@@ -73,14 +95,25 @@ class X11IoTest(unittest.TestCase):
              message=f"{name} did not start: {session.log_text(name)}")
 
     def test_own_text_reads_back_exactly_and_clear_leaves_none(self):
+        # Also a text that another of our windows copied.
         with Session(wm=False, dbus=False) as s:
-            self.check(s, "Clipboard/WrittenText.*:X11Io.ClearedClipboardHasNoText")
+            self.check(s, "Clipboard/WrittenText.*:X11Io.ClearedClipboardHasNoText:"
+                       "X11Io.ReadsTextCopiedInThisProcess")
 
     def test_another_programs_text_is_read(self):
-        text = "from another program: Gr\u00fc\u00dfe \u2713 \U0001F600"
+        piece = "from another program: Gr\u00fc\u00dfe \u2713 \U0001F600 "
+        # (row, copies of the piece): a large text comes in parts (INCR).
+        for row, repeat in (("small", 1), ("large", 40000)):
+            with self.subTest(row), Session(wm=False, dbus=False) as s:
+                self.start_other(s, "clipboard", piece, str(repeat), name="owner")
+                self.check(s, "X11Io.ReadsAnotherProgramsText", HM_X11IO_OTHER_TEXT=piece,
+                           HM_X11IO_OTHER_REPEAT=str(repeat))
+
+    def test_owner_that_never_answers_is_a_failed_read(self):
         with Session(wm=False, dbus=False) as s:
-            self.start_other(s, "clipboard", text, name="owner")
-            self.check(s, "X11Io.ReadsAnotherProgramsText", HM_X11IO_OTHER_TEXT=text)
+            s.spawn([GI_PYTHON, "-c", SILENT_OWNER], name="silent")
+            poll(lambda: "ready" in s.log_text("silent"), 15.0, message=s.log_text("silent"))
+            self.check(s, "X11Io.OwnerThatNeverAnswersIsAFailedRead", HM_X11IO_SILENT_OWNER="1")
 
     def test_other_programs_read_our_text_exactly_until_one_takes_it(self):
         served = "\0served:Gr\u00fc\u00dfe \U0001F600".encode()

@@ -84,15 +84,60 @@ TEST_F(X11Io, ClearedClipboardHasNoText) {
   EXPECT_FALSE(read->has_value()) << **read;
 }
 
+// The read waits without running the main loop, where a second grab could start; a large text
+// (HM_X11IO_OTHER_REPEAT copies) arrives in parts.
 TEST_F(X11Io, ReadsAnotherProgramsText) {
-  const auto expected = expectation("HM_X11IO_OTHER_TEXT");
-  if (!expected) GTEST_SKIP() << "needs another program's clipboard text";
+  const auto piece = expectation("HM_X11IO_OTHER_TEXT");
+  if (!piece) GTEST_SKIP() << "needs another program's clipboard text";
+  std::string expected;
+  for (int i = std::atoi(expectation("HM_X11IO_OTHER_REPEAT").value_or("1").c_str()); i > 0; --i) {
+    expected += *piece;
+  }
   auto board = clipboard();
   ASSERT_TRUE(board);
+  bool loop_ran = false;
+  const guint idle = g_idle_add(
+      [](gpointer ran) {
+        *static_cast<bool*>(ran) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &loop_ran);
   auto read = board->read_text();
+  EXPECT_FALSE(loop_ran);
+  if (!loop_ran) g_source_remove(idle);
   ASSERT_TRUE(read.ok()) << read.error().text();
   ASSERT_TRUE(read->has_value());
-  EXPECT_EQ(**read, *expected);
+  EXPECT_EQ(read->value().size(), expected.size());
+  EXPECT_TRUE(**read == expected);
+}
+
+// A copy in one of our own windows (a web view's) is answered by GTK itself, not over X: we could
+// not answer our own request while waiting for it.
+TEST_F(X11Io, ReadsTextCopiedInThisProcess) {
+  auto board = clipboard();
+  ASSERT_TRUE(board);
+  ASSERT_TRUE(board->write_text("ours").ok());
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* entry = gtk_entry_new();
+  gtk_container_add(GTK_CONTAINER(window), entry);
+  gtk_entry_set_text(GTK_ENTRY(entry), "copied in \u00e9cho");
+  gtk_editable_select_region(GTK_EDITABLE(entry), 0, -1);
+  gtk_editable_copy_clipboard(GTK_EDITABLE(entry));
+  const auto start = std::chrono::steady_clock::now();
+  auto read = board->read_text();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ASSERT_TRUE(read.ok()) << read.error().text();
+  EXPECT_EQ(read->value_or("<nothing>"), "copied in \u00e9cho");
+  gtk_widget_destroy(window);
+}
+
+TEST_F(X11Io, OwnerThatNeverAnswersIsAFailedRead) {
+  if (!expectation("HM_X11IO_SILENT_OWNER")) GTEST_SKIP() << "needs an owner that never answers";
+  auto board = clipboard();
+  ASSERT_TRUE(board);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(board->read_text().ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 // What restoring the user's text relies on: other programs paste exactly what we wrote, and once

@@ -1,9 +1,16 @@
 #include "platform/gtk/gtk_clipboard_facility.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+#include <chrono>
 #include <string_view>
 
 namespace hm::gtk {
 namespace {
+
+// How long another program may take to answer a read.
+constexpr std::chrono::milliseconds kOwnerTimeout{2000};
 
 // Key of the offered text on the owner object.
 constexpr const char* kTextKey = "hm-clipboard-text";
@@ -32,6 +39,16 @@ bool is_utf8(std::string_view text) {
   }
 }
 
+std::optional<std::string> latin1_to_utf8(const std::string& text) {
+  gsize size = 0;
+  gchar* converted = g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8", "ISO-8859-1",
+                               nullptr, &size, nullptr);
+  if (converted == nullptr) return std::nullopt;
+  std::string result(converted, size);
+  g_free(converted);
+  return result;
+}
+
 void set_bytes(GtkSelectionData* data, GdkAtom type, const char* bytes, size_t size) {
   gtk_selection_data_set(data, type, 8, reinterpret_cast<const guchar*>(bytes),
                          static_cast<gint>(size));
@@ -44,20 +61,34 @@ fw::Result<std::unique_ptr<GtkClipboardFacility>> GtkClipboardFacility::create()
   if (display == nullptr) return clipboard_error("the clipboard needs an open display");
   GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
   if (clipboard == nullptr) return clipboard_error("GTK has no clipboard for the display");
+  std::unique_ptr<X11SelectionReader> reader;
+  if (GDK_IS_X11_DISPLAY(display)) {
+    auto opened = X11SelectionReader::open(gdk_display_get_name(display));
+    if (!opened) return opened.error();
+    reader = std::move(opened).value();
+  }
   auto owner =
       GObjectRef<GObject>::adopt(static_cast<GObject*>(g_object_new(G_TYPE_OBJECT, nullptr)));
   return std::unique_ptr<GtkClipboardFacility>(
-      new GtkClipboardFacility(clipboard, std::move(owner)));
+      new GtkClipboardFacility(clipboard, std::move(owner), std::move(reader)));
 }
 
-GtkClipboardFacility::GtkClipboardFacility(GtkClipboard* clipboard, GObjectRef<GObject> owner)
-    : clipboard_(clipboard), owner_(std::move(owner)) {}
+GtkClipboardFacility::GtkClipboardFacility(GtkClipboard* clipboard, GObjectRef<GObject> owner,
+                                           std::unique_ptr<X11SelectionReader> reader)
+    : clipboard_(clipboard), owner_(std::move(owner)), reader_(std::move(reader)) {}
 
 // Dropping the owner object makes GTK give up a selection it still holds for us.
 GtkClipboardFacility::~GtkClipboardFacility() = default;
 
 bool GtkClipboardFacility::owns_selection() const {
   return gtk_clipboard_get_owner(clipboard_) == owner_.get();
+}
+
+bool GtkClipboardFacility::owned_in_process() const {
+  GdkDisplay* display = gtk_clipboard_get_display(clipboard_);
+  const Window owner = XGetSelectionOwner(
+      GDK_DISPLAY_XDISPLAY(display), gdk_x11_get_xatom_by_name_for_display(display, "CLIPBOARD"));
+  return owner != None && gdk_x11_window_lookup_for_display(display, owner) != nullptr;
 }
 
 const std::string* GtkClipboardFacility::offered_text(GObject* owner) {
@@ -92,7 +123,28 @@ fw::Result<std::optional<std::string>> GtkClipboardFacility::read_text() {
   if (owns_selection()) {
     if (const std::string* own = offered_text(owner_.get())) return std::optional(*own);
   }
-  // Another program's text: UTF8_STRING by its length, so NUL bytes survive.
+  if (!reader_ || owned_in_process()) return read_in_process();
+  return read_from_other_program();
+}
+
+fw::Result<std::optional<std::string>> GtkClipboardFacility::read_from_other_program() {
+  // UTF8_STRING by its length, so NUL bytes survive; else Latin-1 STRING.
+  auto utf8 = reader_->read("CLIPBOARD", "UTF8_STRING", kOwnerTimeout);
+  if (!utf8) return utf8.error();
+  if (*utf8) {
+    if (!is_utf8(**utf8)) return clipboard_error("the clipboard's text is not valid UTF-8");
+    return utf8;
+  }
+  auto latin1 = reader_->read("CLIPBOARD", "STRING", kOwnerTimeout);
+  if (!latin1) return latin1.error();
+  if (!*latin1) return std::optional<std::string>();
+  auto text = latin1_to_utf8(**latin1);
+  if (!text) return clipboard_error("the clipboard's text cannot be converted");
+  return text;
+}
+
+// Another part of this process holds the clipboard (a web view's copy): GTK answers it at once.
+fw::Result<std::optional<std::string>> GtkClipboardFacility::read_in_process() {
   if (GtkSelectionData* data = gtk_clipboard_wait_for_contents(
           clipboard_, gdk_atom_intern_static_string("UTF8_STRING"))) {
     const gint length = gtk_selection_data_get_length(data);
@@ -107,7 +159,7 @@ fw::Result<std::optional<std::string>> GtkClipboardFacility::read_text() {
       return text;
     }
   }
-  // An owner without UTF8_STRING: GTK converts its other text forms (up to a NUL byte).
+  // Other text forms, converted by GTK (up to a NUL byte).
   gchar* converted = gtk_clipboard_wait_for_text(clipboard_);
   if (converted == nullptr) return std::optional<std::string>();
   std::string text(converted);

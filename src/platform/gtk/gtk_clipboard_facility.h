@@ -8,11 +8,16 @@
 
 #include "framework/facilities/clipboard.h"
 #include "platform/gtk/gobject_ref.h"
+#include "platform/gtk/x11_selection_reader.h"
 
 namespace hm::gtk {
 
-// The CLIPBOARD selection's UTF-8 text through GtkClipboard. Main thread only; a read of another
-// program's text runs a nested main loop until that program answers.
+// The CLIPBOARD selection's UTF-8 text through GtkClipboard. Main thread only.
+//
+// Another program's text is read on a connection of our own (X11SelectionReader) rather than with
+// GTK's wait calls: those run a nested main loop, in which a second grab could start (a shortcut
+// pressed again, a command) and block on the clipboard lock that the first one holds. Reads wait
+// at most two seconds for the owner's answer.
 //
 // GTK's text calls stop at a NUL byte, so the text we write is served by ourselves, with its
 // length, and while we still own the selection a read answers our own bytes: a text written here
@@ -33,8 +38,13 @@ class GtkClipboardFacility final : public fw::Clipboard {
   fw::Result<void> clear() override;
 
  private:
-  GtkClipboardFacility(GtkClipboard* clipboard, GObjectRef<GObject> owner);
+  GtkClipboardFacility(GtkClipboard* clipboard, GObjectRef<GObject> owner,
+                       std::unique_ptr<X11SelectionReader> reader);
   bool owns_selection() const;
+  // True when a window of this process owns the selection (GTK answers it without waiting).
+  bool owned_in_process() const;
+  fw::Result<std::optional<std::string>> read_in_process();
+  fw::Result<std::optional<std::string>> read_from_other_program();
   // Our text while we own the selection; nullptr otherwise.
   static const std::string* offered_text(GObject* owner);
   static void serve(GtkClipboard* clipboard, GtkSelectionData* data, guint info, gpointer owner);
@@ -42,6 +52,7 @@ class GtkClipboardFacility final : public fw::Clipboard {
 
   GtkClipboard* clipboard_;  // GTK's, lives as long as the display
   GObjectRef<GObject> owner_;
+  std::unique_ptr<X11SelectionReader> reader_;  // null off X11: GTK's wait calls are used
 };
 
 }  // namespace hm::gtk

@@ -1,0 +1,155 @@
+#include "platform/gtk/x11_selection_reader.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <algorithm>
+
+namespace hm::gtk {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Whole property in one read: far beyond what an owner puts in one piece.
+constexpr long kMaxPropertyLongs = 0x1fffffff;
+
+struct Wanted {
+  Window window;
+  int type;
+  Atom atom;  // the selection of a SelectionNotify, the property of a PropertyNotify
+};
+
+Bool matches(Display* /*display*/, XEvent* event, XPointer arg) {
+  const auto* wanted = reinterpret_cast<const Wanted*>(arg);
+  if (event->type != wanted->type) return False;
+  if (event->type == SelectionNotify) {
+    return event->xselection.requestor == wanted->window &&
+           event->xselection.selection == wanted->atom;
+  }
+  return event->xproperty.window == wanted->window && event->xproperty.atom == wanted->atom &&
+         event->xproperty.state == PropertyNewValue;
+}
+
+// Waits for the wanted event until `deadline`; false on time-out.
+bool wait_for(Display* display, Wanted wanted, XEvent* event, Clock::time_point deadline) {
+  while (true) {
+    if (XCheckIfEvent(display, event, &matches, reinterpret_cast<XPointer>(&wanted))) return true;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    // Short slices: Xlib may already hold the event in its buffer, unseen by poll().
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::min<long long>(left, 10)));
+  }
+}
+
+struct PropertyValue {
+  Atom type = None;
+  int format = 0;
+  std::string bytes;
+};
+
+// Reads and deletes the property; nothing when it is unset.
+std::optional<PropertyValue> take_property(Display* display, Window window, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, kMaxPropertyLongs, True, AnyPropertyType,
+                         &type, &format, &count, &after, &data) != Success) {
+    return std::nullopt;
+  }
+  std::optional<PropertyValue> value;
+  if (type != None) {
+    const size_t item = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
+    value = PropertyValue{
+        type, format,
+        data != nullptr ? std::string(reinterpret_cast<char*>(data), count * item) : std::string()};
+  }
+  if (data != nullptr) XFree(data);
+  return value;
+}
+
+fw::Error reader_error(std::string message) {
+  return fw::Error::make(fw::errc::kPlatform, std::move(message));
+}
+
+}  // namespace
+
+fw::Result<std::unique_ptr<X11SelectionReader>> X11SelectionReader::open(
+    const std::string& display_name) {
+  Display* display = XOpenDisplay(display_name.c_str());
+  if (display == nullptr) return reader_error("cannot open the display " + display_name);
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = PropertyChangeMask;  // for answers sent in parts
+  const Window window =
+      XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent,
+                    InputOnly, CopyFromParent, CWEventMask, &attributes);
+  return std::unique_ptr<X11SelectionReader>(new X11SelectionReader(display, window));
+}
+
+X11SelectionReader::X11SelectionReader(_XDisplay* display, unsigned long window)
+    : display_(display),
+      window_(window),
+      property_(XInternAtom(display, "HM_SELECTION_READ", False)) {}
+
+X11SelectionReader::~X11SelectionReader() {
+  XDestroyWindow(display_, window_);
+  XCloseDisplay(display_);
+}
+
+fw::Result<std::optional<std::string>> X11SelectionReader::read(const char* selection,
+                                                                const char* target,
+                                                                std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  const Atom selection_atom = XInternAtom(display_, selection, False);
+  if (XGetSelectionOwner(display_, selection_atom) == None) {
+    return std::optional<std::string>();
+  }
+  // Answers to an earlier request that timed out must not be taken for this one.
+  XEvent stale;
+  while (XCheckTypedWindowEvent(display_, window_, SelectionNotify, &stale) ||
+         XCheckTypedWindowEvent(display_, window_, PropertyNotify, &stale)) {
+  }
+  XDeleteProperty(display_, window_, property_);
+  XConvertSelection(display_, selection_atom, XInternAtom(display_, target, False), property_,
+                    window_, CurrentTime);
+  XFlush(display_);
+
+  XEvent event;
+  if (!wait_for(display_, {window_, SelectionNotify, selection_atom}, &event, deadline)) {
+    return reader_error(std::string("the owner of ") + selection + " did not answer");
+  }
+  if (event.xselection.property == None) return std::optional<std::string>();  // refused
+  auto value = take_property(display_, window_, property_);
+  if (!value) return reader_error(std::string("the owner of ") + selection + " sent no data");
+  if (value->type == XInternAtom(display_, "INCR", False)) {
+    auto whole = read_increments(timeout);
+    if (!whole) return whole.error();
+    return std::optional(std::move(whole).value());
+  }
+  if (value->format != 8) return reader_error(std::string(target) + " data is not text");
+  return std::optional(std::move(value->bytes));
+}
+
+fw::Result<std::string> X11SelectionReader::read_increments(std::chrono::milliseconds timeout) {
+  // Deleting the INCR property (done when it was read) asks for the first part; each part is
+  // deleted in turn to ask for the next, and an empty part ends the transfer. Each part gets the
+  // whole time-out, so a large text is not cut short.
+  std::string whole;
+  while (true) {
+    XEvent event;
+    if (!wait_for(display_, {window_, PropertyNotify, property_}, &event, Clock::now() + timeout)) {
+      return reader_error("the clipboard's owner stopped sending its text");
+    }
+    auto part = take_property(display_, window_, property_);
+    if (!part) continue;  // not yet written
+    if (part->format != 8) return reader_error("the clipboard's owner sent no text");
+    if (part->bytes.empty()) return whole;
+    whole += part->bytes;
+  }
+}
+
+}  // namespace hm::gtk
