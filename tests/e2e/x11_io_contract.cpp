@@ -195,8 +195,10 @@ TEST_F(X11Io, CtrlCCopiesTheFocusedSelection) {
   ASSERT_TRUE((*keys)->release(hm::fw::SimKey::kControl).ok());
 
   std::optional<std::string> copied;
+  // As the grab does: the main loop does not run, so GTK has not yet heard that we lost the
+  // clipboard when we read it.
   for (int i = 0; i < 100 && (!copied || *copied == sentinel); ++i) {
-    pump_for(std::chrono::milliseconds(50));
+    g_usleep(50'000);
     auto read = board->read_text();
     ASSERT_TRUE(read.ok()) << read.error().text();
     copied = *read;

@@ -120,11 +120,13 @@ void GtkClipboardFacility::forget(GtkClipboard* /*clipboard*/, gpointer owner) {
 }
 
 fw::Result<std::optional<std::string>> GtkClipboardFacility::read_text() {
+  // GTK learns that another program took the clipboard only when its main loop runs, which a
+  // grab holds: the server says who owns it now.
+  if (reader_ && !owned_in_process()) return read_from_other_program();
   if (owns_selection()) {
     if (const std::string* own = offered_text(owner_.get())) return std::optional(*own);
   }
-  if (!reader_ || owned_in_process()) return read_in_process();
-  return read_from_other_program();
+  return read_in_process();
 }
 
 fw::Result<std::optional<std::string>> GtkClipboardFacility::read_from_other_program() {

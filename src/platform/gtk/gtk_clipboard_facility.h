@@ -41,7 +41,8 @@ class GtkClipboardFacility final : public fw::Clipboard {
   GtkClipboardFacility(GtkClipboard* clipboard, GObjectRef<GObject> owner,
                        std::unique_ptr<X11SelectionReader> reader);
   bool owns_selection() const;
-  // True when a window of this process owns the selection (GTK answers it without waiting).
+  // True when the server names a window of this process as the owner (GTK answers without
+  // waiting). X11 only.
   bool owned_in_process() const;
   fw::Result<std::optional<std::string>> read_in_process();
   fw::Result<std::optional<std::string>> read_from_other_program();
