@@ -8,32 +8,10 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/gtk/x11_error_trap.h"
+
 namespace hm::gtk {
 namespace {
-
-// A GDK error trap on the display: X errors of the requests made while it is pushed are caught
-// instead of ending the process. pop() waits for the server and returns the error code.
-class ScopedErrorTrap {
- public:
-  explicit ScopedErrorTrap(GdkDisplay* display) : display_(display) {
-    gdk_x11_display_error_trap_push(display_);
-  }
-  ~ScopedErrorTrap() {
-    if (!popped_) gdk_x11_display_error_trap_pop_ignored(display_);
-  }
-  ScopedErrorTrap(const ScopedErrorTrap&) = delete;
-  ScopedErrorTrap& operator=(const ScopedErrorTrap&) = delete;
-
-  int pop() {
-    popped_ = true;
-    XSync(GDK_DISPLAY_XDISPLAY(display_), False);
-    return gdk_x11_display_error_trap_pop(display_);
-  }
-
- private:
-  GdkDisplay* display_;
-  bool popped_ = false;
-};
 
 using ModifierMap = std::unique_ptr<XModifierKeymap, decltype(&XFreeModifiermap)>;
 
@@ -176,7 +154,7 @@ bool X11GlobalShortcuts::is_registered(const fw::Shortcut& shortcut) const {
 bool X11GlobalShortcuts::grab_all(unsigned keycode, const std::vector<unsigned>& masks,
                                   int* x_error) {
   {
-    ScopedErrorTrap trap(gdk_display_);
+    X11ErrorTrap trap(gdk_display_);
     for (const unsigned mask : masks) {
       XGrabKey(display_, static_cast<int>(keycode), mask, root_, False, GrabModeAsync,
                GrabModeAsync);
@@ -192,7 +170,7 @@ bool X11GlobalShortcuts::grab_all(unsigned keycode, const std::vector<unsigned>&
 
 void X11GlobalShortcuts::ungrab_all(unsigned keycode, const std::vector<unsigned>& masks) {
   // Releasing a grab we never got is harmless; the trap keeps a stray error from being fatal.
-  ScopedErrorTrap trap(gdk_display_);
+  X11ErrorTrap trap(gdk_display_);
   for (const unsigned mask : masks)
     XUngrabKey(display_, static_cast<int>(keycode), mask, root_);
 }
