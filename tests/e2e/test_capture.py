@@ -1,4 +1,5 @@
 """Quick capture on the real program: the shortcut opens the capture window on the capture page."""
+import subprocess
 import sys
 import time
 import unittest
@@ -12,6 +13,26 @@ from harness.wait import poll  # noqa: E402
 
 TITLE = "^Quick capture — Harrowmint$"
 FLAGS = ("hadSelection", "duplicate", "truncated")
+SOURCE_TITLE = "Capture source"
+# Debian's interpreter: python3-gi is installed for it.
+GI_PYTHON = "/usr/bin/python3" if Path("/usr/bin/python3").exists() else sys.executable
+
+# A window of another program with its text selected; Ctrl+C copies it as any editor would.
+SOURCE_APP = r"""
+import sys
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib, Gtk
+win = Gtk.Window(title="Capture source")
+entry = Gtk.Entry(text=sys.argv[1])
+win.add(entry)
+# Focus changes move the selection, so it is made whenever the window gains the focus.
+win.connect("focus-in-event", lambda *a: entry.select_region(0, -1))
+win.connect("destroy", Gtk.main_quit)
+win.show_all()
+GLib.idle_add(lambda: print("ready", flush=True))
+Gtk.main()
+"""
 
 
 class CaptureWindowTest(ProgramTestCase):
@@ -58,6 +79,25 @@ class CaptureWindowTest(ProgramTestCase):
         self.assertEqual(len(self.server.requests("/capture")), loads, "the shown window was reloaded")
         self.assertEqual(self.desktop.search(name=TITLE, pid=prog.pid), shown, "another window came")
         self.assertTrue(prog.running(), prog.output_tail())
+
+    def test_capture_carries_the_text_selected_in_the_window_in_front(self):
+        # Another program: the grab holds the shell's own event loop, so its own pages cannot copy.
+        text = "Grabbed from elsewhere & more"
+        source = self.session.spawn([GI_PYTHON, "-c", SOURCE_APP, text], name="source",
+                                    stdout=subprocess.PIPE)
+        self.addCleanup(source.kill)
+        self.assertEqual(source.stdout.readline().strip(), b"ready")
+        prog = self.start()
+        self.desktop.activate(self.desktop.wait_for_window(name=f"^{SOURCE_TITLE}$", timeout=10))
+
+        self.press_shortcut()
+        request = poll(self.capture_requests, 20, message="the capture page was not loaded")[0]
+        query = parse_qs(request.query, keep_blank_values=True)
+        if query["hadSelection"] == ["false"] and "key simulation unavailable" in prog.stderr():
+            self.skipTest("no key simulation on this display")
+        self.assertEqual(query.get("initialText"), [text], (query, prog.output_tail()))
+        self.assertEqual([query[f][0] for f in FLAGS], ["true", "false", "false"])
+        self.assertEqual(query["sourceTitle"], [SOURCE_TITLE])
 
     def test_capture_shortcut_works_with_num_lock_on(self):
         prog = self.start()
