@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "framework/command.h"
+#include "framework/page_bridge.h"
 #include "main/capture_result.h"
 
 namespace hm {
@@ -78,6 +80,28 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"text":"say \"hi\"\n\\","truncated":true,"sourceApp":"Editor",)"
                  "\"sourceTitle\":\"Tab \xC3\xA9\",\"hadSelection\":true,\"duplicate\":true}"}),
     [](const auto& info) { return info.param.name; });
+
+// A reply written as JSON text goes to the page as written; the sorted value is for readers in
+// the process.
+TEST(JsonTextReply, ReachesThePageInItsOwnKeyOrder) {
+  std::optional<fw::Reply> reply;
+  fw::Responder responder([&reply](fw::Reply r) { reply = std::move(r); });
+  responder.resolve_json_text(R"({"text":null,"truncated":false,"sourceApp":"a"})");
+  ASSERT_TRUE(reply && reply->ok);
+  EXPECT_EQ(reply->value["sourceApp"], "a");
+  EXPECT_EQ(fw::bridge_reply_text(4, *reply),
+            R"({"id":4,"ok":true,"value":{"text":null,"truncated":false,"sourceApp":"a"}})");
+}
+
+TEST(JsonTextReply, TextThatIsNotJsonRejectsTheCall) {
+  std::optional<fw::Reply> reply;
+  fw::Responder responder([&reply](fw::Reply r) { reply = std::move(r); });
+  responder.resolve_json_text("{\"text\":");
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_FALSE(reply->ok);
+  EXPECT_EQ(fw::bridge_reply_text(5, *reply),
+            R"({"error":"the reply is not JSON","id":5,"ok":false})");
+}
 
 }  // namespace
 }  // namespace hm
