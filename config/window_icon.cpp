@@ -13,8 +13,7 @@ namespace hm {
 
 fw::Result<fw::RgbaImage> load_default_window_icon() {
   const auto& png = icons::kWindowIconPng;
-  return fw::decode_png(
-      std::span(reinterpret_cast<const unsigned char*>(png.data()), png.size()));
+  return fw::decode_png(std::span(reinterpret_cast<const unsigned char*>(png.data()), png.size()));
 }
 
 }  // namespace hm

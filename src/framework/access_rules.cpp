@@ -18,7 +18,9 @@ bool grant_matches(const CommandGrant& grant, const AccessCheck& call) {
   return !call.origin.is_local() && url_matches_pattern(call.origin.url, grant.origin.url_pattern);
 }
 
-bool is_plugin_key(const std::string& key) { return key.rfind("plugin:", 0) == 0; }
+bool is_plugin_key(const std::string& key) {
+  return key.rfind("plugin:", 0) == 0;
+}
 
 }  // namespace
 

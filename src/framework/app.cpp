@@ -18,7 +18,9 @@ void TrayCore::on_menu_item(const std::string& item_id) {
   handler_(handle, item_id);
 }
 
-const std::string& Tray::id() const { return core_->id(); }
+const std::string& Tray::id() const {
+  return core_->id();
+}
 
 namespace {
 template <class F>
@@ -70,7 +72,8 @@ Result<void> AppCore::setup_plugin(std::unique_ptr<Plugin> plugin) {
 std::vector<Plugin*> AppCore::plugin_list() const {
   std::lock_guard lock(mutex_);
   std::vector<Plugin*> list;
-  for (const auto& p : plugins_) list.push_back(p.get());
+  for (const auto& p : plugins_)
+    list.push_back(p.get());
   return list;
 }
 
@@ -91,7 +94,8 @@ std::shared_ptr<WindowCore> AppCore::find_window(std::string_view label) const {
 std::vector<std::shared_ptr<WindowCore>> AppCore::window_list() const {
   std::lock_guard lock(mutex_);
   std::vector<std::shared_ptr<WindowCore>> list;
-  for (const auto& [label, w] : windows_) list.push_back(w);
+  for (const auto& [label, w] : windows_)
+    list.push_back(w);
   return list;
 }
 
@@ -170,12 +174,24 @@ void AppCore::dispatch(const InvokeRequest& request, Responder& responder) {
 
 // ---- App ----
 
-StateRegistry& App::states() const { return core_->states; }
-AsyncRuntime& App::runtime() const { return core_->runtime; }
-Clock& App::clock() const { return core_->platform.clock(); }
-EventLoop& App::loop() const { return core_->platform.event_loop(); }
-Platform& App::platform() const { return core_->platform; }
-const AppContext& App::context() const { return core_->context; }
+StateRegistry& App::states() const {
+  return core_->states;
+}
+AsyncRuntime& App::runtime() const {
+  return core_->runtime;
+}
+Clock& App::clock() const {
+  return core_->platform.clock();
+}
+EventLoop& App::loop() const {
+  return core_->platform.event_loop();
+}
+Platform& App::platform() const {
+  return core_->platform;
+}
+const AppContext& App::context() const {
+  return core_->context;
+}
 
 std::filesystem::path App::app_config_dir() const {
   return core_->platform.config_home() / core_->context.config.identifier;
@@ -196,7 +212,8 @@ Result<Window> App::create_window(WindowConfig config) {
     core->add_window(window);
     Window handle(window);
     App app = core->handle();
-    for (Plugin* plugin : core->plugin_list()) plugin->on_window_created(app, handle);
+    for (Plugin* plugin : core->plugin_list())
+      plugin->on_window_created(app, handle);
     return handle;
   });
 }
@@ -208,7 +225,8 @@ std::optional<Window> App::get_window(std::string_view label) const {
 
 std::vector<Window> App::windows() const {
   std::vector<Window> list;
-  for (auto& w : core_->window_list()) list.emplace_back(w);
+  for (auto& w : core_->window_list())
+    list.emplace_back(w);
   return list;
 }
 
@@ -260,16 +278,17 @@ Result<void> App::emit_if_window_exists(std::string_view label, const std::strin
 
 Result<Tray> App::build_tray(TrayConfig config, MenuHandler on_menu) {
   auto core = core_;
-  return call_on_main(loop(), [core, config = std::move(config),
-                               on_menu = std::move(on_menu)]() mutable -> Result<Tray> {
-    auto tray = std::make_shared<TrayCore>(config.id, core->platform.event_loop(), core,
-                                           std::move(on_menu));
-    auto backend = core->platform.create_tray(config, *tray);
-    if (!backend) return backend.error();
-    tray->attach(std::move(backend).value());
-    core->add_tray(tray);
-    return Tray(tray);
-  });
+  return call_on_main(
+      loop(),
+      [core, config = std::move(config), on_menu = std::move(on_menu)]() mutable -> Result<Tray> {
+        auto tray = std::make_shared<TrayCore>(config.id, core->platform.event_loop(), core,
+                                               std::move(on_menu));
+        auto backend = core->platform.create_tray(config, *tray);
+        if (!backend) return backend.error();
+        tray->attach(std::move(backend).value());
+        core->add_tray(tray);
+        return Tray(tray);
+      });
 }
 
 std::optional<Tray> App::tray_by_id(std::string_view id) const {
@@ -279,8 +298,8 @@ std::optional<Tray> App::tray_by_id(std::string_view id) const {
 
 Result<void> App::add_plugin(std::unique_ptr<Plugin> plugin) {
   auto core = core_;
-  auto shared = std::shared_ptr<std::unique_ptr<Plugin>>(
-      new std::unique_ptr<Plugin>(std::move(plugin)));
+  auto shared =
+      std::shared_ptr<std::unique_ptr<Plugin>>(new std::unique_ptr<Plugin>(std::move(plugin)));
   return call_on_main(loop(), [core, shared] { return core->setup_plugin(std::move(*shared)); });
 }
 
@@ -290,7 +309,8 @@ void App::exit(int status) {
     if (core->exiting) return;
     core->exiting = true;
     App app = core->handle();
-    for (Plugin* plugin : core->plugin_list()) plugin->on_exit(app);
+    for (Plugin* plugin : core->plugin_list())
+      plugin->on_exit(app);
     core->platform.event_loop().quit(status);
   });
 }

@@ -17,7 +17,8 @@ AsyncRuntime::~AsyncRuntime() {
     stopping_ = true;
     workers.swap(workers_);
   }
-  for (auto& w : workers) w.thread.request_stop();
+  for (auto& w : workers)
+    w.thread.request_stop();
   for (auto& w : workers) {
     // A task may run the runtime's last reference out; never join ourselves.
     if (w.thread.get_id() == std::this_thread::get_id()) {
@@ -67,7 +68,9 @@ size_t AsyncRuntime::running_tasks() const {
   return n;
 }
 
-bool AsyncRuntime::sleep_for(Clock::Duration d) { return clock_.sleep_for(d, current_stop); }
+bool AsyncRuntime::sleep_for(Clock::Duration d) {
+  return clock_.sleep_for(d, current_stop);
+}
 
 bool AsyncRuntime::sleep_until(Clock::Instant deadline) {
   return clock_.sleep_until(deadline, current_stop);

@@ -13,7 +13,9 @@ Responder::~Responder() {
   if (!replied_) send(Reply::failure("the command ended without a reply"));
 }
 
-void Responder::resolve(Json value) { send(Reply::value_of(std::move(value))); }
+void Responder::resolve(Json value) {
+  send(Reply::value_of(std::move(value)));
+}
 
 void Responder::resolve_json_text(std::string text) {
   Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
@@ -26,7 +28,9 @@ void Responder::resolve_json_text(std::string text) {
   send(std::move(reply));
 }
 
-void Responder::reject(std::string error) { send(Reply::failure(std::move(error))); }
+void Responder::reject(std::string error) {
+  send(Reply::failure(std::move(error)));
+}
 
 void Responder::send(Reply reply) {
   if (replied_) return;

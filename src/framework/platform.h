@@ -47,8 +47,7 @@ class Platform {
   // The process's command line, the program's own name first. Any thread.
   virtual std::vector<std::string> command_line() = 0;
   // Starts a thread with the given stack size. Any thread.
-  virtual Result<std::unique_ptr<JoinableThread>> start_thread(std::string name,
-                                                               size_t stack_bytes,
+  virtual Result<std::unique_ptr<JoinableThread>> start_thread(std::string name, size_t stack_bytes,
                                                                std::function<void()> body) = 0;
   // Base directory of per-user application configuration; the app's own is below it.
   virtual std::filesystem::path config_home() = 0;
@@ -88,9 +87,7 @@ class Platform {
       const std::vector<std::string>& /*launch_args*/) {
     return unavailable("start at sign-in");
   }
-  virtual Result<std::unique_ptr<DialogBackend>> create_dialogs() {
-    return unavailable("dialogs");
-  }
+  virtual Result<std::unique_ptr<DialogBackend>> create_dialogs() { return unavailable("dialogs"); }
   virtual Result<std::unique_ptr<NotificationBackend>> create_notifications() {
     return unavailable("notifications");
   }

@@ -50,8 +50,8 @@ bool valid_identifiers(std::string_view s, bool numeric_no_leading_zero) {
 }  // namespace
 
 Result<SemVer> SemVer::parse(std::string_view text) {
-  const auto invalid = Error::make(errc::kInvalidArgument,
-                                   "invalid semantic version \"" + std::string(text) + "\"");
+  const auto invalid =
+      Error::make(errc::kInvalidArgument, "invalid semantic version \"" + std::string(text) + "\"");
   SemVer v;
   std::string_view core = text;
   if (auto plus = core.find('+'); plus != std::string_view::npos) {

@@ -51,11 +51,10 @@ std::optional<Url> parse_url(std::string_view text) {
   if (authority.find('@') != std::string_view::npos) return std::nullopt;  // no credentials
   std::string_view host = authority;
   std::string_view port_text;
-  const size_t host_end = !authority.empty() && authority.front() == '['
-                              ? authority.find(']')
-                              : authority.rfind(':') == std::string_view::npos
-                                    ? authority.size()
-                                    : authority.rfind(':') - 1;
+  const size_t host_end = !authority.empty() && authority.front() == '[' ? authority.find(']')
+                          : authority.rfind(':') == std::string_view::npos
+                              ? authority.size()
+                              : authority.rfind(':') - 1;
   if (host_end == std::string_view::npos) return std::nullopt;  // "[" without "]"
   if (host_end + 1 < authority.size()) {
     if (authority[host_end + 1] != ':') return std::nullopt;

@@ -14,7 +14,9 @@ WindowCore::WindowCore(std::string label, EventLoop& loop, std::string local_ori
 
 WindowCore::~WindowCore() = default;
 
-void WindowCore::attach(std::unique_ptr<NativeWindow> native) { native_ = std::move(native); }
+void WindowCore::attach(std::unique_ptr<NativeWindow> native) {
+  native_ = std::move(native);
+}
 
 void WindowCore::add_event_handler(WindowEventHandler handler) {
   std::lock_guard lock(handlers_mutex_);
@@ -32,7 +34,8 @@ void WindowCore::on_window_event(WindowEvent& event) {
     std::lock_guard lock(handlers_mutex_);
     handlers = event_handlers_;
   }
-  for (auto& h : handlers) (*h)(event);
+  for (auto& h : handlers)
+    (*h)(event);
   if (event.kind == WindowEvent::Kind::kDestroyed) {
     native_.reset();
     listened_.clear();
@@ -59,7 +62,8 @@ void WindowCore::on_web_process_failed(int kind) {
     std::lock_guard lock(handlers_mutex_);
     handlers = failed_handlers_;
   }
-  for (auto& h : handlers) (*h)(kind);
+  for (auto& h : handlers)
+    (*h)(kind);
 }
 
 bool WindowCore::may_open_external(const std::string& url) {

@@ -20,4 +20,6 @@ void run() {
 
 }  // namespace hm
 
-int main() { hm::run(); }
+int main() {
+  hm::run();
+}

@@ -27,22 +27,23 @@ int run_app(fw::Platform& platform, fw::EmbeddedAssetTable assets,
 
   fw::AppBuilder builder;
   builder.plugin(std::make_unique<fw::SingleInstancePlugin>(focus_main_on_second_instance))
-      .plugin(std::make_unique<fw::WindowStatePlugin>(std::vector<std::string>{"capture", "now-pill"}))
+      .plugin(
+          std::make_unique<fw::WindowStatePlugin>(std::vector<std::string>{"capture", "now-pill"}))
       .plugin(std::make_unique<fw::AutostartPlugin>(std::vector<std::string>{"--autostart"}))
       .plugin(std::make_unique<fw::DialogPlugin>())
       .plugin(std::make_unique<fw::NotificationPlugin>())
       .plugin(std::make_unique<fw::OpenerPlugin>())
       .plugin(std::make_unique<fw::ProcessPlugin>())
       .plugin(std::make_unique<fw::UpdaterPlugin>());
-  builder.setup([launched_by_autostart](fw::App& app) {
-    return setup_app(app, launched_by_autostart);
-  });
+  builder.setup(
+      [launched_by_autostart](fw::App& app) { return setup_app(app, launched_by_autostart); });
   builder.invoke_handler(handle_invoke);
 
   // The context is built on a thread of its own with a large stack; nothing else is shared.
   std::optional<fw::Result<fw::AppContext>> made;
-  auto thread = platform.start_thread("app-context", kContextThreadStack,
-                                      [&made, assets] { made.emplace(context_thread_body(assets)); });
+  auto thread = platform.start_thread("app-context", kContextThreadStack, [&made, assets] {
+    made.emplace(context_thread_body(assets));
+  });
   if (!thread) {
     std::cerr << "failed to spawn thread: unable to create thread with 8MiB stack: "
               << thread.error().message << std::endl;
@@ -50,7 +51,9 @@ int run_app(fw::Platform& platform, fw::EmbeddedAssetTable assets,
   }
   (*thread)->join();
   if (!made || !*made) {
-    if (made) std::cerr << "error while building the application context: " << made->error().message << std::endl;
+    if (made)
+      std::cerr << "error while building the application context: " << made->error().message
+                << std::endl;
     std::cerr << "failed to create the generated application context" << std::endl;
     return kFatalStatus;
   }

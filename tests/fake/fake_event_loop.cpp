@@ -3,9 +3,13 @@
 namespace hm::fake {
 
 FakeEventLoop::FakeEventLoop() : main_(std::this_thread::get_id()) {}
-FakeEventLoop::~FakeEventLoop() { shut_down(); }
+FakeEventLoop::~FakeEventLoop() {
+  shut_down();
+}
 
-bool FakeEventLoop::is_main_thread() const { return std::this_thread::get_id() == main_; }
+bool FakeEventLoop::is_main_thread() const {
+  return std::this_thread::get_id() == main_;
+}
 
 void FakeEventLoop::post(std::function<void()> task) {
   std::unique_lock lock(mutex_);

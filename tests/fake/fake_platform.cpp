@@ -51,7 +51,9 @@ fw::Result<void> FakeWindow::unminimize() {
   if (r) minimized = false;
   return r;
 }
-fw::Result<void> FakeWindow::center() { return record("center"); }
+fw::Result<void> FakeWindow::center() {
+  return record("center");
+}
 fw::Result<void> FakeWindow::set_maximized(bool v) {
   auto r = record(v ? "maximize" : "unmaximize");
   if (r) maximized = v;
@@ -77,7 +79,9 @@ fw::Result<void> FakeWindow::set_inner_size(fw::PhysicalSize s) {
   if (r) size = s;
   return r;
 }
-fw::Result<void> FakeWindow::start_dragging() { return record("start_dragging"); }
+fw::Result<void> FakeWindow::start_dragging() {
+  return record("start_dragging");
+}
 fw::Result<void> FakeWindow::navigate(const std::string& url) {
   auto r = record("navigate " + url);
   if (r) current_url = url;
@@ -212,8 +216,8 @@ fw::Result<std::unique_ptr<fw::InstallerLauncher>> FakePlatform::create_installe
   return fw::unavailable("the installer launcher");
 }
 
-fw::Result<std::unique_ptr<fw::TrayBackend>> FakePlatform::create_tray(
-    const fw::TrayConfig& config, fw::TrayHost& host) {
+fw::Result<std::unique_ptr<fw::TrayBackend>> FakePlatform::create_tray(const fw::TrayConfig& config,
+                                                                       fw::TrayHost& host) {
   if (tray_error) return *tray_error;
   auto tray = std::make_unique<FakeTray>(config, host);
   trays_[config.id] = tray.get();
@@ -222,7 +226,8 @@ fw::Result<std::unique_ptr<fw::TrayBackend>> FakePlatform::create_tray(
 
 fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> FakePlatform::create_global_shortcuts() {
   if (shortcuts_error) return *shortcuts_error;
-  return std::unique_ptr<fw::GlobalShortcutBackend>(std::make_unique<FakeGlobalShortcuts>(shortcuts));
+  return std::unique_ptr<fw::GlobalShortcutBackend>(
+      std::make_unique<FakeGlobalShortcuts>(shortcuts));
 }
 
 FakeTray* FakePlatform::tray(const std::string& id) const {

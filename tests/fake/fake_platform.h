@@ -85,8 +85,7 @@ class FakePlatform final : public fw::Platform {
   fw::EventLoop& event_loop() override { return loop; }
   fw::Clock& clock() override { return clock_; }
   std::vector<std::string> command_line() override { return args; }
-  fw::Result<std::unique_ptr<fw::JoinableThread>> start_thread(std::string name,
-                                                               size_t stack_bytes,
+  fw::Result<std::unique_ptr<fw::JoinableThread>> start_thread(std::string name, size_t stack_bytes,
                                                                std::function<void()> body) override;
   std::filesystem::path config_home() override { return config_dir; }
   fw::Result<void> init(const fw::AppContext& context) override;
@@ -126,9 +125,9 @@ class FakePlatform final : public fw::Platform {
   size_t last_stack_bytes = 0;
   std::string last_thread_name;
   std::vector<std::string> created;  // labels, in creation order
-  bool skip_thread_body = false;      // the started thread ends without running its body
+  bool skip_thread_body = false;     // the started thread ends without running its body
   std::optional<fw::Error> single_instance_error;  // the single-start check fails with it
-  std::vector<std::string> facility_calls;  // facilities asked for, in order
+  std::vector<std::string> facility_calls;         // facilities asked for, in order
   std::vector<std::string> autostart_args;
   std::optional<fw::Error> tray_error;       // create_tray fails with it
   std::optional<fw::Error> shortcuts_error;  // create_global_shortcuts fails with it

@@ -24,10 +24,9 @@ TEST_F(AppContextTest, ShellConfigHoldsTheProgramsIdentity) {
   EXPECT_EQ(c.version, "0.1.13");
   EXPECT_EQ(c.identifier, "com.harrowmint.app");
   EXPECT_EQ(c.frontend_dir, "../shell");
-  EXPECT_EQ(c.bundle_icons,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                      "icons/128x128@2x.png", "icons/icon.icns",
-                                      "icons/icon.ico"}));
+  EXPECT_EQ(c.bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                      "icons/128x128@2x.png", "icons/icon.icns",
+                                                      "icons/icon.ico"}));
   EXPECT_TRUE(c.windows.empty());
   EXPECT_FALSE(c.content_security_policy.has_value());
   EXPECT_FALSE(c.tray_icon.has_value());
@@ -48,8 +47,8 @@ TEST(UpdaterSettings, ReleaseDefaultsHaveTheExpectedShape) {
   if (endpoint.rfind("https://", 0) != 0) GTEST_SKIP() << "test build with its own endpoint";
   EXPECT_EQ(endpoint.size(), 77u);
   EXPECT_TRUE(endpoint.ends_with("/releases/latest/download/latest.json"));
-  for (const char* placeholder : {"{{current_version}}", "{{target}}", "{{arch}}",
-                                  "{{bundle_type}}"}) {
+  for (const char* placeholder :
+       {"{{current_version}}", "{{target}}", "{{arch}}", "{{bundle_type}}"}) {
     EXPECT_EQ(endpoint.find(placeholder), std::string::npos);
   }
   EXPECT_EQ(std::string(build::kUpdatePubkey).size(), 152u);
@@ -102,14 +101,12 @@ TEST_P(SemVerParse, AcceptsOnlySemanticVersions) {
   EXPECT_EQ(fw::SemVer::parse(GetParam().text).ok(), GetParam().valid) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SemVerParse,
-                         ::testing::Values(VersionCase{"0.1.13", true},
-                                           VersionCase{"1.2.3-beta.1+build.5", true},
-                                           VersionCase{"1.2", false}, VersionCase{"01.2.3", false},
-                                           VersionCase{"1.2.3-", false},
-                                           VersionCase{"1.2.3-01", false},
-                                           VersionCase{"v1.2.3", false},
-                                           VersionCase{"1.2.3.4", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, SemVerParse,
+    ::testing::Values(VersionCase{"0.1.13", true}, VersionCase{"1.2.3-beta.1+build.5", true},
+                      VersionCase{"1.2", false}, VersionCase{"01.2.3", false},
+                      VersionCase{"1.2.3-", false}, VersionCase{"1.2.3-01", false},
+                      VersionCase{"v1.2.3", false}, VersionCase{"1.2.3.4", false}));
 
 TEST(SemVerOrder, FollowsPrecedenceRules) {
   auto v = [](const char* t) { return *fw::SemVer::parse(t); };

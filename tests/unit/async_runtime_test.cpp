@@ -71,7 +71,8 @@ TEST(AsyncRuntime, IntervalTicksAtOnceThenEveryPeriodAndCatchesUpMissedTicks) {
   std::lock_guard lock(m);
   EXPECT_EQ(ticks[0], start);
   EXPECT_EQ(ticks[1], start + 30s);
-  for (size_t i = 2; i < 5; ++i) EXPECT_EQ(ticks[i], start + 125s) << "tick " << i;
+  for (size_t i = 2; i < 5; ++i)
+    EXPECT_EQ(ticks[i], start + 125s) << "tick " << i;
 }
 
 TEST(AsyncRuntime, DestructionStopsSleepingTasks) {

@@ -350,9 +350,8 @@ TEST_F(Commands, CaptureSelectionIsAnsweredWhenItReachesTheHandler) {
   EXPECT_EQ(reply->value.size(), 6u);
   EXPECT_TRUE(reply->value["text"].is_null());
   EXPECT_EQ(reply->value["hadSelection"], false);
-  EXPECT_EQ(reply->value_text,
-            R"({"text":null,"truncated":false,"sourceApp":"","sourceTitle":"",)"
-            R"("hadSelection":false,"duplicate":false})");
+  EXPECT_EQ(reply->value_text, R"({"text":null,"truncated":false,"sourceApp":"","sourceTitle":"",)"
+                               R"("hadSelection":false,"duplicate":false})");
 }
 
 }  // namespace

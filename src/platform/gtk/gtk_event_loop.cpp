@@ -13,7 +13,9 @@ GtkEventLoop::~GtkEventLoop() {
   dropped.swap(queue_);
 }
 
-bool GtkEventLoop::is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+bool GtkEventLoop::is_main_thread() const {
+  return std::this_thread::get_id() == main_thread_;
+}
 
 void GtkEventLoop::post(std::function<void()> task) {
   {

@@ -58,8 +58,8 @@ void set_default_icon(const fw::RgbaImage& icon) {
 }
 
 // Completes a local-scheme request with `status` and `body`.
-void finish_request(WebKitURISchemeRequest* request, guint status, const char* reason,
-                    GBytes* body, const char* content_type) {
+void finish_request(WebKitURISchemeRequest* request, guint status, const char* reason, GBytes* body,
+                    const char* content_type) {
   auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body));
   auto response = GObjectRef<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
@@ -188,8 +188,8 @@ fw::Result<fw::PhysicalPosition> GtkPlatform::cursor_position() {
   return fw::PhysicalPosition{fw::to_physical(x, scale), fw::to_physical(y, scale)};
 }
 
-fw::Result<std::unique_ptr<fw::TrayBackend>> GtkPlatform::create_tray(
-    const fw::TrayConfig& config, fw::TrayHost& host) {
+fw::Result<std::unique_ptr<fw::TrayBackend>> GtkPlatform::create_tray(const fw::TrayConfig& config,
+                                                                      fw::TrayHost& host) {
   auto tray = SniTray::create(config, host, loop_);
   if (!tray) return tray.error();
   return std::unique_ptr<fw::TrayBackend>(std::move(tray).value());
