@@ -3,15 +3,19 @@ import json
 import sys
 import unittest
 from pathlib import Path
+from urllib.parse import urlsplit
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from harness import config  # noqa: E402
 from harness.case import ProgramTestCase  # noqa: E402
 from harness.fixture_server import FixtureServer, invoke_script  # noqa: E402
+from harness.wait import poll  # noqa: E402
 
 # Every one of these is admitted to the web origin's pages in "main".
 WEB_ORIGIN_COMMANDS = ["page-alive", "set-presence", "capture-context", "capture-done"]
+
+CAPTURE_TITLE = "^Quick capture — Harrowmint$"
 
 # A frame's own attempt at the bridge's channel: an ipc request on its document, answered or not.
 RAW_REQUEST = r"""
@@ -76,6 +80,32 @@ class BridgeTest(ProgramTestCase):
         emit = self.server.wait_for_report("emit", 30)
         self.assertFalse(emit.ok, "the web origin may not emit events")
         self.assertEqual([r.value for r in self.server.reports("saved")], ["note-1"])
+
+    def test_events_reach_the_pages_of_both_windows(self):
+        listen = "await __e2e.listen('saved', 'capture-saved');"
+        self.server.set_page_script("/desktop-auth", listen)
+        # The capture window loads its base address first; only the page with a capture acts.
+        self.server.set_page_script("/capture", "\n".join([
+            "if (!new URLSearchParams(location.search).has('hadSelection')) return;",
+            listen,
+            invoke_script("done", "capture-done", {"saved": True, "detail": "note-2"}),
+        ]))
+        self.launch()
+        self.watcher.wait_for_item(30)
+        main = self.desktop.wait_for_window(name="^Harrowmint$", timeout=30)
+        self.assertTrue(self.server.wait_for_report("saved:listening", 30).ok)
+        self.desktop.key("ctrl+shift+f")
+
+        done = self.server.wait_for_report("done", 30)
+        self.assertTrue(done.ok, done.error)
+        for path in ("/desktop-auth", "/capture"):
+            with self.subTest(page=path):
+                saved = self.server.wait_for_report(
+                    lambda r, p=path: r.kind == "saved" and urlsplit(r.href).path == p, 30)
+                self.assertEqual(saved.value, "note-2")
+        # capture-done also put the capture window away and brought the main window forward.
+        self.desktop.wait_for_no_window(name=CAPTURE_TITLE, timeout=15)
+        poll(lambda: self.desktop.active_window() == main, 15, message="the main window has no focus")
 
 
 if __name__ == "__main__":

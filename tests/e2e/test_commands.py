@@ -1,4 +1,4 @@
-"""The program's commands as the web application in the main window calls them."""
+"""The program's commands as the web application calls them from the main and capture windows."""
 import sys
 import unittest
 from pathlib import Path
@@ -31,15 +31,20 @@ WEB_APP_IN_MAIN = [
     ("process-exit", "plugin:process|exit", {"code": 3}, REFUSED),
 ]
 
+# The capture window's page: the capture commands, but not the current task.
+WEB_APP_IN_CAPTURE = [
+    ("page-alive", "page-alive", {}, None),
+    ("set-presence", "set-presence", {"id": 7, "now": "Write the report"}, REFUSED),
+    ("get-presence", "get-presence", {}, REFUSED),
+    ("capture-selection", "capture-selection", {}, REFUSED),
+]
+
 
 class WebAppCommandsTest(ProgramTestCase):
-    def test_web_app_in_main_window_calls_only_its_commands(self):
-        script = [invoke_script(row, cmd, args) for row, cmd, args, _ in WEB_APP_IN_MAIN]
-        self.server.set_page_script("/desktop-auth", "\n".join(script))
-        prog = self.launch()
-        for row, cmd, _, expected in WEB_APP_IN_MAIN:
+    def assert_replies(self, table, predicate=lambda r: True):
+        for row, cmd, _, expected in table:
             with self.subTest(row):
-                reply = self.server.wait_for_report(row, 60)
+                reply = self.server.wait_for_report(lambda r: r.kind == row and predicate(r), 60)
                 if expected == REFUSED:
                     self.assertFalse(reply.ok, f"{cmd} admitted: {reply.value!r}")
                     self.assertIn(cmd, reply.error)
@@ -47,11 +52,32 @@ class WebAppCommandsTest(ProgramTestCase):
                 else:
                     self.assertTrue(reply.ok, f"{cmd} failed: {reply.error}")
                     self.assertEqual(reply.value, expected)
+
+    def test_web_app_in_main_window_calls_only_its_commands(self):
+        script = [invoke_script(row, cmd, args) for row, cmd, args, _ in WEB_APP_IN_MAIN]
+        self.server.set_page_script("/desktop-auth", "\n".join(script))
+        prog = self.launch()
+        self.assert_replies(WEB_APP_IN_MAIN)
         context = self.server.wait_for_report("capture-context").value
         self.assertEqual(list(context), sorted(EMPTY_CAPTURE_CONTEXT), "keys out of byte order")
         # The refused calls did nothing: the program runs and its window stays shown.
         self.assertTrue(prog.running(), prog.output_tail())
-        self.desktop.wait_for_window(name="^Harrowmint$", pid=prog.pid)
+        self.desktop.wait_for_window(name="^Harrowmint$")
+
+    def test_web_app_in_capture_window_calls_only_its_commands(self):
+        script = [invoke_script(row, cmd, args) for row, cmd, args, _ in WEB_APP_IN_CAPTURE]
+        # Its base address first, then the one with the capture: only the latter calls.
+        self.server.set_page_script("/capture", "\n".join(
+            ["if (!new URLSearchParams(location.search).has('hadSelection')) return;"] + script +
+            [invoke_script("capture-context", "capture-context")]))
+        self.launch()
+        self.watcher.wait_for_item(30)
+        self.desktop.wait_for_window(name="^Harrowmint$", timeout=30)
+        self.desktop.key("ctrl+shift+f")
+        self.assert_replies(WEB_APP_IN_CAPTURE)
+        context = self.server.wait_for_report("capture-context", 60)
+        self.assertTrue(context.ok, context.error)
+        self.assertEqual(list(context.value), sorted(EMPTY_CAPTURE_CONTEXT))
 
     def test_wrongly_typed_argument_is_rejected_before_the_body(self):
         self.server.set_page_script("/desktop-auth", "\n".join([

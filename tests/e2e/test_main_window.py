@@ -22,8 +22,9 @@ class MainWindowTest(ProgramTestCase):
         item = self.watcher.wait_for_item(30)
         return prog, item
 
-    def main_window(self, prog, visible=True):
-        return self.desktop.wait_for_window(name=TITLE, pid=prog.pid, visible=visible, timeout=30)
+    def main_window(self, visible=True):
+        # Titles are unique on the test desktop; xdotool would OR a pid condition with them.
+        return self.desktop.wait_for_window(name=TITLE, visible=visible, timeout=30)
 
     def quit(self, prog, item):
         try:
@@ -35,15 +36,15 @@ class MainWindowTest(ProgramTestCase):
         self.assertEqual(prog.wait(30), 0, prog.output_tail())
         poll(lambda: not self.watcher.live_items(), 10, message="the tray item stayed on the bus")
 
-    def assert_stays_hidden(self, prog, seconds=3.0):
+    def assert_stays_hidden(self, seconds=3.0):
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
-            self.assertEqual(self.desktop.search(name=TITLE, pid=prog.pid), [], "the main window was shown")
+            self.assertEqual(self.desktop.search(name=TITLE), [], "the main window was shown")
             time.sleep(0.2)
 
     def test_close_hides_the_window_and_the_program_goes_on(self):
         prog, item = self.start()
-        wid = self.main_window(prog)
+        wid = self.main_window()
         self.desktop.close(wid)
         poll(lambda: not self.desktop.geometry(wid).mapped, 15, message="the main window is still shown")
         self.assertTrue(prog.running(), prog.output_tail())
@@ -51,28 +52,28 @@ class MainWindowTest(ProgramTestCase):
         self.assertIsNone(try_grab(self.session), "Ctrl+Shift+F is no longer held by the program")
 
         item.click("Open Harrowmint")
-        self.assertEqual(self.main_window(prog), wid, "another window came instead of the same one")
+        self.assertEqual(self.main_window(), wid, "another window came instead of the same one")
 
     def test_start_at_sign_in_keeps_the_window_hidden(self):
         # A first run stores the window as visible; the start at sign-in hides it all the same.
         prog, item = self.start()
-        self.main_window(prog)
+        self.main_window()
         self.quit(prog, item)
 
         started = time.time()
         prog, item = self.start("--autostart", name="harrowmint-autostart")
         # The hidden window's start page opens the web application all the same.
         self.server.wait_for_request("/desktop-auth", 60, since=started)
-        self.main_window(prog, visible=False)
-        self.assert_stays_hidden(prog)
+        self.main_window(visible=False)
+        self.assert_stays_hidden()
         self.assertIsNone(try_grab(self.session), "Ctrl+Shift+F is not held by the program")
 
         item.click("Open Harrowmint")
-        self.main_window(prog)
+        self.main_window()
 
     def test_window_comes_back_at_its_stored_size_and_place(self):
         prog, item = self.start()
-        wid = self.main_window(prog)
+        wid = self.main_window()
         # Neither the centred place nor the first-run size.
         self.desktop._run("xdotool", "windowsize", str(wid), "900", "640")
         self.desktop._run("xdotool", "windowmove", str(wid), "150", "120")
@@ -81,17 +82,16 @@ class MainWindowTest(ProgramTestCase):
             g = self.desktop.geometry(wid)
             return g if (g.width, g.height) == (900, 640) and g.x < 300 and g.y < 300 else None
 
-        placed = poll(settled, 15, message="the window manager did not move and resize the window")
+        poll(settled, 15, message="the window manager did not move and resize the window")
         time.sleep(0.5)  # the window manager's last configure reaches the program
         placed = self.desktop.geometry(wid)
         self.quit(prog, item)
         self.assertTrue((self.session.app_config_dir / ".window-state.json").is_file())
 
-        prog, _ = self.start(name="harrowmint-2")
-        wid = self.main_window(prog)
-        again = poll(lambda: (g := self.desktop.geometry(wid)) == placed and g, 15,
-                     message=f"not back at {placed}")
-        self.assertEqual(again, placed)
+        self.start(name="harrowmint-2")
+        wid = self.main_window()
+        poll(lambda: self.desktop.geometry(wid) == placed, 15,
+             message=f"the main window is not back at {placed}")
 
 
 if __name__ == "__main__":

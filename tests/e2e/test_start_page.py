@@ -27,8 +27,8 @@ def bounds(image, color, tolerance=0):
 
 
 class StartPageTest(ProgramTestCase):
-    def main_window(self, prog):
-        return self.desktop.wait_for_window(name="^Harrowmint$", pid=prog.pid, timeout=30)
+    def main_window(self):
+        return self.desktop.wait_for_window(name="^Harrowmint$", timeout=30)
 
     def test_opens_the_desktop_sign_in_page_without_leaving_itself_in_history(self):
         self.server.set_page_script("/desktop-auth", "await __e2e.report('history', true, history.length);")
@@ -44,9 +44,9 @@ class StartPageTest(ProgramTestCase):
 
     def test_shows_logo_name_and_spinner_on_its_background(self):
         self.server.set_hang("/desktop-auth")  # keeps the start page on screen
-        prog = self.launch()
+        self.launch()
         self.server.wait_for_request("/desktop-auth", 60)
-        wid = self.main_window(prog)
+        wid = self.main_window()
         geo = self.desktop.geometry(wid)
         width, height = geo.width, geo.height
         column = (width // 2 - 100, 0, 200, height)
