@@ -327,8 +327,13 @@ bool DbusMenu::handle_event(int32_t id, const std::string& event_id) {
   if (event_id != "clicked" || !entry->clickable) return true;
   // The handler may quit or open windows; it runs after this call is answered.
   std::weak_ptr<ClickHandler> handler = on_click_;
-  loop_.post([handler, item_id = entry->item_id] {
-    if (auto live = handler.lock()) (*live)(item_id);
+  GDBusConnection* connection = connection_;
+  loop_.post([handler, connection, item_id = entry->item_id] {
+    auto live = handler.lock();
+    if (!live) return;
+    // The answer must be on the wire first: the handler may end the process (Quit).
+    g_dbus_connection_flush_sync(connection, nullptr, nullptr);
+    (*live)(item_id);
   });
   return true;
 }
