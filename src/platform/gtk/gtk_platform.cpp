@@ -109,7 +109,18 @@ fw::Result<void> GtkPlatform::init(const fw::AppContext& context) {
 
   // The embedded assets, under a scheme of their own. Local: pages of other schemes can neither
   // load nor open it. Secure: its pages are secure contexts, as https pages are.
-  web_context_ = webkit_web_context_get_default();
+  // Page storage, cookies and caches of the program's own, below the application's folders, so
+  // that they do not depend on the executable's name.
+  const std::string data_dir =
+      (std::filesystem::path(g_get_user_data_dir()) / context.config.identifier / "webkit")
+          .string();
+  const std::string cache_dir =
+      (std::filesystem::path(g_get_user_cache_dir()) / context.config.identifier / "webkit")
+          .string();
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);  // the context keeps its own reference
   webkit_web_context_register_uri_scheme(web_context_, kLocalScheme, &GtkPlatform::serve_asset,
                                          this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);

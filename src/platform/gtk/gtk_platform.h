@@ -48,7 +48,7 @@ class GtkPlatform final : public fw::Platform {
   GtkEventLoop loop_;
   fw::SystemClock clock_;
   const fw::AppContext* context_ = nullptr;
-  WebKitWebContext* web_context_ = nullptr;  // WebKit's default context; not owned
+  WebKitWebContext* web_context_ = nullptr;  // ours, kept until the process ends
 };
 
 }  // namespace hm::gtk
