@@ -1,5 +1,4 @@
 """The tray icon on the session bus and the system-wide capture shortcut, on the real program."""
-import subprocess
 import sys
 import unittest
 from pathlib import Path
@@ -8,7 +7,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from harness.case import ProgramTestCase  # noqa: E402
 from harness.dbus_tray import FakeWatcher  # noqa: E402
-from harness.wait import poll  # noqa: E402
+from harness.key_grab import CONTROL, SHIFT, try_grab  # noqa: E402
 
 EMPTY_TASK_MENU = [
     # (label, is a check item)
@@ -19,26 +18,6 @@ EMPTY_TASK_MENU = [
     ("Start at sign-in", True),
     ("Quit Harrowmint", False),
 ]
-
-# Another X client holding Ctrl+Shift+F (with the lock bits given as argv[1]) on the root window.
-RIVAL_GRAB = r"""
-import ctypes, sys, time
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XStringToKeysym.restype = ctypes.c_ulong
-x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong,
-                       ctypes.c_int, ctypes.c_int, ctypes.c_int]
-x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-d = x.XOpenDisplay(None)
-code = x.XKeysymToKeycode(d, x.XStringToKeysym(b"f"))
-x.XGrabKey(d, code, 4 | 1 | int(sys.argv[1]), x.XDefaultRootWindow(d), 0, 1, 1)
-x.XSync(d, 0)  # a refused grab ends this process through Xlib's default error handler
-print("held", flush=True)
-time.sleep(600)
-"""
 
 
 class TrayTest(ProgramTestCase):
@@ -99,9 +78,8 @@ class NoTrayHostTest(ProgramTestCase):
 
 class CaptureShortcutTest(ProgramTestCase):
     def rival(self, lock_bits):
-        proc = self.session.spawn([sys.executable, "-c", RIVAL_GRAB, str(lock_bits)], name="rival",
-                                  stdout=subprocess.PIPE)
-        self.assertEqual(proc.stdout.readline().strip(), b"held")
+        proc = try_grab(self.session, "f", CONTROL | SHIFT | lock_bits, name="rival")
+        self.assertIsNotNone(proc, "the rival could not take Ctrl+Shift+F")
         return proc
 
     def test_shortcut_held_by_another_program_ends_setup_with_101(self):
