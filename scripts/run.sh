@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds the program and starts it. Needs a display; on a
-# headless machine run it as: xvfb-run -a bash scripts/run.sh
+# headless machine run it as: xvfb-run -a dbus-run-session bash scripts/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh -DHARROWMINT_BUILD_TESTS=OFF
 if [ -z "${DISPLAY:-}" ]; then
-  echo "No display: start it with 'xvfb-run -a bash scripts/run.sh' or from a desktop session." >&2
+  echo "No display: start it from a desktop session, or with 'xvfb-run -a dbus-run-session bash scripts/run.sh'." >&2
   exit 1
 fi
 exec build/src/harrowmint-desktop "$@"
