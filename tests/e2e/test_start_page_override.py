@@ -6,18 +6,13 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from harness import config  # noqa: E402
 from harness.case import ProgramTestCase  # noqa: E402
-
-SEEDER = Path(__file__).resolve().parent / "harness" / "seed_local_storage.py"
+from harness.start_page_override import store_override  # noqa: E402
 
 
 class OverrideKeyTest(ProgramTestCase):
     def seed(self, value):
-        data = Path(self.session.data_home) / config.APP_ID / "webkit"
-        cache = Path(self.session.cache_home) / config.APP_ID / "webkit"
-        self.session.run(["/usr/bin/python3", str(SEEDER), str(data), str(cache), value],
-                         timeout=60)
+        store_override(self.session, value)
 
     def test_stored_address_replaces_the_sign_in_page(self):
         self.seed(self.server.url("/app?from=override"))
