@@ -1,17 +1,12 @@
 #include "framework/url.h"
 
+#include "framework/ascii.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace hm::fw {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 uint16_t default_port(std::string_view scheme) {
   if (scheme == "http") return 80;
@@ -25,7 +20,7 @@ std::optional<Url> parse_url(std::string_view text) {
   const auto colon = text.find(':');
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;
   Url url;
-  url.scheme = lower(text.substr(0, colon));
+  url.scheme = ascii_lower(text.substr(0, colon));
   if (!std::all_of(url.scheme.begin(), url.scheme.end(), [](unsigned char c) {
         return std::isalnum(c) || c == '+' || c == '-' || c == '.';
       })) {
@@ -71,7 +66,7 @@ std::optional<Url> parse_url(std::string_view text) {
     }
     port = p;
   }
-  url.host = lower(host);
+  url.host = ascii_lower(host);
   url.port = port ? static_cast<uint16_t>(*port) : default_port(url.scheme);
   return url;
 }

@@ -1,5 +1,7 @@
 #include "fake/fake_platform.h"
 
+#include "fake/call_log.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -21,14 +23,7 @@ FakeWindow::FakeWindow(fw::WindowConfig cfg, fw::NativeWindowHost& host)
 }
 
 fw::Result<void> FakeWindow::record(std::string what) {
-  if (fail_next) {
-    fw::Error e = *fail_next;
-    fail_next.reset();
-    log.push_back(what + " (failed)");
-    return e;
-  }
-  log.push_back(std::move(what));
-  return fw::ok();
+  return record_call(log, fail_next, std::move(what));
 }
 
 fw::Result<void> FakeWindow::show() {

@@ -1,16 +1,11 @@
 #include "fake/fake_tray.h"
 
+#include "fake/call_log.h"
+
 namespace hm::fake {
 
 fw::Result<void> FakeTray::record(std::string what) {
-  if (fail_next) {
-    fw::Error e = *fail_next;
-    fail_next.reset();
-    log.push_back(what + " (failed)");
-    return e;
-  }
-  log.push_back(std::move(what));
-  return fw::ok();
+  return record_call(log, fail_next, std::move(what));
 }
 
 fw::Result<void> FakeTray::set_menu(const fw::Menu& menu) {

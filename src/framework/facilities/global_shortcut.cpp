@@ -1,18 +1,13 @@
 #include "framework/facilities/global_shortcut.h"
 
+#include "framework/ascii.h"
+
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
 namespace hm::fw {
 namespace {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
 
 bool is_key_name(const std::string& key) {
   if (key.size() == 1) return std::isalnum(static_cast<unsigned char>(key[0])) != 0;
@@ -56,7 +51,7 @@ Result<Shortcut> parse_accelerator(std::string_view text) {
     start = plus + 1;
   }
   for (size_t i = 0; i < tokens.size(); ++i) {
-    const std::string token = upper(tokens[i]);
+    const std::string token = ascii_upper(tokens[i]);
     if (token.empty()) return invalid("empty part");
     const bool last = i + 1 == tokens.size();
     if (!last) {

@@ -1,18 +1,13 @@
 #include "platform/gtk/x11_shortcut_keys.h"
 
+#include "framework/ascii.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
 
 namespace hm::gtk {
 namespace {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
 
 struct NamedKey {
   const char* accelerator;  // upper case, as the parser accepts it
@@ -40,7 +35,7 @@ constexpr NamedKey kNamedKeys[] = {
 }  // namespace
 
 std::string x11_keysym_name(const fw::Shortcut& shortcut) {
-  const std::string key = upper(shortcut.key);
+  const std::string key = fw::ascii_upper(shortcut.key);
   if (key.size() == 1) {
     const auto c = static_cast<unsigned char>(key[0]);
     if (std::isdigit(c)) return key;
