@@ -56,7 +56,8 @@ class CaptureWindowTest(ProgramTestCase):
 
     def assert_opens_on_the_capture_page(self, prog, clear_modifiers=True):
         self.press_shortcut(clear_modifiers)
-        request = poll(self.capture_requests, 20, message="the capture page was not loaded")[0]
+        request = poll(self.capture_requests, 20,
+                       message=f"the capture page was not loaded\n{prog.output_tail()}")[0]
         query = parse_qs(request.query, keep_blank_values=True)
         self.assertEqual(query["source"], ["desktop"])
         for flag in FLAGS:
