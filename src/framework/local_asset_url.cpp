@@ -13,8 +13,10 @@ std::string local_asset_url(std::string_view local_origin, std::string_view path
 std::optional<std::string> local_asset_key(std::string_view url, std::string_view local_origin) {
   const std::string prefix = std::string(local_origin) + "/";
   if (url.size() <= prefix.size() || url.substr(0, prefix.size()) != prefix) return std::nullopt;
-  const std::string_view path = url.substr(prefix.size());
-  if (path.find_first_of("?#\\") != std::string_view::npos) return std::nullopt;
+  // A query is the page's own (the start page reads one); the key is the path before it.
+  std::string_view path = url.substr(prefix.size());
+  path = path.substr(0, path.find('?'));
+  if (path.find_first_of("#\\") != std::string_view::npos) return std::nullopt;
   size_t start = 0;
   while (start <= path.size()) {
     const size_t end = std::min(path.find('/', start), path.size());

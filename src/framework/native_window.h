@@ -9,6 +9,15 @@
 
 namespace hm::fw {
 
+// How a top-level load ended without its page.
+enum class LoadFailure {
+  // Stopped on purpose: another navigation took its place, the page or the user stopped it, or
+  // the program's own navigation policy refused it. Not a failure to show.
+  kCancelled,
+  // The address could not be loaded: connection refused, name not resolved, transport errors.
+  kFailed,
+};
+
 // What a backend reports about one window. Implemented by the framework; every call comes on
 // the main thread.
 class NativeWindowHost {
@@ -21,6 +30,9 @@ class NativeWindowHost {
   virtual void on_page_committed(const std::string& url) = 0;
   // A process of the web engine behind this view failed; `kind` is the engine's failure code.
   virtual void on_web_process_failed(int kind) = 0;
+  // A top-level load of `url` ended without its page. True when the host shows something else
+  // in its place, so the backend shows no error page of its own.
+  virtual bool on_load_failed(const std::string& /*url*/, LoadFailure /*failure*/) { return false; }
   // Whether the window's current page may hand `url` to the system's handler: a link that asks
   // for a new window. No, unless the host says otherwise.
   virtual bool may_open_external(const std::string& /*url*/) { return false; }
@@ -35,6 +47,9 @@ class NativeWindow {
 
   virtual Result<void> show() = 0;
   virtual Result<void> hide() = 0;
+  // Raises the window and gives it the input focus. What this does to a window that is not on
+  // screen is the platform's own (GTK's present maps a hidden window and restores a minimised
+  // one), so Window::set_focus asks it only of a visible, unminimised window.
   virtual Result<void> set_focus() = 0;
   virtual Result<void> unminimize() = 0;
   virtual Result<void> center() = 0;

@@ -28,6 +28,11 @@ void WindowCore::add_process_failed_handler(std::function<void(int)> handler) {
   failed_handlers_.push_back(std::make_shared<std::function<void(int)>>(std::move(handler)));
 }
 
+void WindowCore::add_load_failed_handler(LoadFailedHandler handler) {
+  std::lock_guard lock(handlers_mutex_);
+  load_failed_handlers_.push_back(std::make_shared<LoadFailedHandler>(std::move(handler)));
+}
+
 void WindowCore::on_window_event(WindowEvent& event) {
   std::vector<std::shared_ptr<WindowEventHandler>> handlers;
   {
@@ -66,6 +71,18 @@ void WindowCore::on_web_process_failed(int kind) {
     (*h)(kind);
 }
 
+bool WindowCore::on_load_failed(const std::string& url, LoadFailure failure) {
+  std::vector<std::shared_ptr<LoadFailedHandler>> handlers;
+  {
+    std::lock_guard lock(handlers_mutex_);
+    handlers = load_failed_handlers_;
+  }
+  bool replaced = false;
+  for (auto& h : handlers)
+    replaced = (*h)(url, failure) || replaced;
+  return replaced;
+}
+
 bool WindowCore::may_open_external(const std::string& url) {
   const auto parsed = parse_url(url);
   if (!parsed) return false;
@@ -94,7 +111,14 @@ Result<void> Window::hide() {
   return call<void>([](NativeWindow& w) { return w.hide(); });
 }
 Result<void> Window::set_focus() {
-  return call<void>([](NativeWindow& w) { return w.set_focus(); });
+  return call<void>([](NativeWindow& w) -> Result<void> {
+    auto visible = w.is_visible();
+    if (!visible) return visible.error();
+    auto minimized = w.is_minimized();
+    if (!minimized) return minimized.error();
+    if (!*visible || *minimized) return ok();
+    return w.set_focus();
+  });
 }
 Result<void> Window::unminimize() {
   return call<void>([](NativeWindow& w) { return w.unminimize(); });

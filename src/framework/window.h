@@ -28,6 +28,8 @@ class WindowOwner {
 };
 
 using WindowEventHandler = std::function<void(WindowEvent&)>;
+// Answers a failed top-level load: true when it puts something in the failed page's place.
+using LoadFailedHandler = std::function<bool(const std::string& url, LoadFailure failure)>;
 
 // Shared state of one window. The native window is touched on the main thread only.
 class WindowCore final : public NativeWindowHost {
@@ -51,12 +53,14 @@ class WindowCore final : public NativeWindowHost {
   // Any thread.
   void add_event_handler(WindowEventHandler handler);
   void add_process_failed_handler(std::function<void(int)> handler);
+  void add_load_failed_handler(LoadFailedHandler handler);
 
   // NativeWindowHost (main thread).
   void on_window_event(WindowEvent& event) override;
   void on_page_call(PageCall call) override;
   void on_page_committed(const std::string& url) override;
   void on_web_process_failed(int kind) override;
+  bool on_load_failed(const std::string& url, LoadFailure failure) override;
   // A web, mail or telephone address, from a page that may call the opener.
   bool may_open_external(const std::string& url) override;
 
@@ -69,9 +73,10 @@ class WindowCore final : public NativeWindowHost {
   std::string committed_url_;
   std::set<std::string> listened_;
 
-  std::mutex handlers_mutex_;  // guards the two lists; never held while a handler runs
+  std::mutex handlers_mutex_;  // guards the lists; never held while a handler runs
   std::vector<std::shared_ptr<WindowEventHandler>> event_handlers_;
   std::vector<std::shared_ptr<std::function<void(int)>>> failed_handlers_;
+  std::vector<std::shared_ptr<LoadFailedHandler>> load_failed_handlers_;
 };
 
 // A handle to a window and its web view, cheap to copy. Every operation may be called from any
@@ -85,6 +90,9 @@ class Window {
 
   Result<void> show();
   Result<void> hide();
+  // Gives a window that is on screen the focus and raises it. A hidden or minimised window is
+  // left as it is, hidden or minimised and without the focus, and the call succeeds: focusing
+  // never shows or restores a window (show() and unminimize() do).
   Result<void> set_focus();
   Result<void> unminimize();
   Result<void> center();
@@ -114,6 +122,11 @@ class Window {
   // Runs on the main thread when a process of the web engine behind this view fails.
   void on_web_process_failed(std::function<void(int kind)> handler) {
     core_->add_process_failed_handler(std::move(handler));
+  }
+  // Runs on the main thread when a top-level load of this view fails, cancelled loads included;
+  // the handler tells whether it showed something in the failed page's place.
+  void on_load_failed(LoadFailedHandler handler) {
+    core_->add_load_failed_handler(std::move(handler));
   }
 
   const std::shared_ptr<WindowCore>& core() const { return core_; }

@@ -13,6 +13,7 @@
 #include "main/current_task.h"
 #include "main/last_capture.h"
 #include "main/main_window.h"
+#include "main/offline_notice.h"
 #include "main/page_heartbeat.h"
 #include "main/page_watchdog.h"
 #include "main/pending_capture.h"
@@ -29,7 +30,7 @@ namespace {
 
 constexpr const char* kCaptureAccelerator = "CommandOrControl+Shift+F";
 
-// The main window's handler, bound without owning the window or the application.
+// The main window's handlers, bound without owning the window or the application.
 void install_main_window_handler(fw::Window& window, const fw::App& app) {
   const fw::WeakApp weak_app(app);
   const std::weak_ptr<fw::WindowCore> weak_window = window.core();
@@ -39,6 +40,12 @@ void install_main_window_handler(fw::Window& window, const fw::App& app) {
     if (!live_app || !core) return;
     fw::Window live_window(std::move(core));
     on_main_window_event(live_window, *live_app, event);
+  });
+  window.on_load_failed([weak_app, weak_window](const std::string& url, fw::LoadFailure failure) {
+    auto live_app = weak_app.lock();
+    auto core = weak_window.lock();
+    if (!live_app || !core) return false;
+    return show_offline_notice_on_failed_load(*live_app, fw::Window(std::move(core)), url, failure);
   });
 }
 

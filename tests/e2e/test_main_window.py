@@ -7,6 +7,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from harness.case import ProgramTestCase  # noqa: E402
+from harness.fixture_server import invoke_script  # noqa: E402
 from harness.key_grab import try_grab  # noqa: E402
 from harness.wait import poll  # noqa: E402
 
@@ -70,6 +71,16 @@ class MainWindowTest(ProgramTestCase):
 
         item.click("Open Harrowmint")
         self.main_window()
+
+    def test_capture_done_in_the_hidden_window_leaves_it_hidden(self):
+        # Focusing the main window never shows it: the page of a start at sign-in reports a
+        # capture while nobody has opened the window.
+        self.server.set_page_script("/desktop-auth", invoke_script("done", "capture-done", {"saved": True}))
+        self.start("--autostart")
+        done = self.server.wait_for_report("done", 60)
+        self.assertTrue(done.ok, done.error)
+        self.main_window(visible=False)
+        self.assert_stays_hidden()
 
     def test_window_comes_back_at_its_stored_size_and_place(self):
         prog, item = self.start()

@@ -1,5 +1,6 @@
 """The embedded start page of the main window: where it goes, how it looks, how it recovers."""
 import sys
+import time
 import unittest
 from pathlib import Path
 
@@ -13,6 +14,7 @@ BACKGROUND = parse_color("#FBFBFD")
 LOGO_COLORS = {"teal": parse_color("#1A9696"), "light green": parse_color("#3AA069"),
                "green": parse_color("#17A94A")}
 ACCENT = parse_color("#5B5BD6")  # the spinner's moving segment and the "Try again" button
+RENDERING_MODES = [("compositing", {}), ("no compositing", {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"})]
 
 
 def bounds(image, color, tolerance=0):
@@ -41,6 +43,36 @@ class StartPageTest(ProgramTestCase):
         self.assertTrue(loaded.value["hasApi"])
         self.assertEqual(self.server.wait_for_report("history", 30).value, 1,
                          "the start page is still in the history")
+
+    def start_page_shot(self, wid):
+        """The start page's background with the whole logo in the middle column, or None."""
+        geo = self.desktop.geometry(wid)
+        shot = self.desktop.screenshot("start-page", window=wid)
+        centre = shot.crop(geo.width // 2 - 100, 0, 200, geo.height)
+        ok = shot.fraction(BACKGROUND) > 0.9 and all(centre.count(c, 4) > 100 for c in LOGO_COLORS.values())
+        return shot if ok else None
+
+    def test_is_on_screen_with_its_logo_while_the_web_app_answers(self):
+        # A navigation begun before the first paint would leave the window blank for the wait;
+        # the engine paints differently with and without accelerated compositing.
+        delay = 12
+        self.server.set_delay("/desktop-auth", delay)
+        for mode, env in RENDERING_MODES:
+            with self.subTest(mode):
+                since = time.time()
+                prog = self.launch(env=env, name="harrowmint-" + mode.replace(" ", "-"))
+                asked = self.server.wait_for_request("/desktop-auth", 60, since=since)
+                wid = self.main_window()
+
+                def painted_before_the_answer():
+                    taken = time.time()
+                    return self.start_page_shot(wid) if taken < asked.time + delay - 1 else None
+
+                poll(painted_before_the_answer, max(1.0, asked.time + delay - 1 - time.time()),
+                     interval=0.5,
+                     message="the start page and its logo were not on screen while the web app was asked")
+                prog.stop()
+                self.desktop.wait_for_no_window(name="^Harrowmint$", timeout=15)
 
     def test_shows_logo_name_and_spinner_on_its_background(self):
         self.server.set_hang("/desktop-auth")  # keeps the start page on screen

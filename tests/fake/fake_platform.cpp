@@ -33,12 +33,20 @@ fw::Result<void> FakeWindow::show() {
 }
 fw::Result<void> FakeWindow::hide() {
   auto r = record("hide");
-  if (r) visible = false;
+  if (r) {
+    visible = false;
+    focused = false;
+  }
   return r;
 }
 fw::Result<void> FakeWindow::set_focus() {
   auto r = record("focus");
-  if (r) focused = true;
+  if (r) {
+    // A platform's activation, like GTK's present: it maps and restores what it focuses.
+    visible = true;
+    minimized = false;
+    focused = true;
+  }
   return r;
 }
 fw::Result<void> FakeWindow::unminimize() {

@@ -54,13 +54,18 @@ class FakeWindow final : public fw::NativeWindow {
   std::optional<fw::Reply> call(const std::string& page_url, const std::string& command,
                                 fw::Json args = fw::Json::object());
   void commit(const std::string& page_url) { host_.on_page_committed(page_url); }
+  // A top-level load of `page_url` ended without its page; true when the host put a page of
+  // its own in its place.
+  bool fail_load(const std::string& page_url, fw::LoadFailure failure) {
+    return host_.on_load_failed(page_url, failure);
+  }
 
   fw::WindowConfig config;
   std::vector<std::string> log;  // operations in order: "show", "hide", "focus", ...
   std::vector<std::pair<std::string, fw::Json>> delivered;  // events the page received
   std::optional<fw::Error> fail_next;  // the next operation fails with this error
   bool visible;
-  bool minimized = false;
+  bool minimized = false;  // a test sets it, as the user would minimise the window
   bool maximized = false;
   bool fullscreen = false;
   bool decorated;

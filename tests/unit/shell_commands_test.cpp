@@ -265,6 +265,39 @@ TEST_F(Commands, CaptureDoneIgnoresAFailedFocus) {
   EXPECT_EQ(window("main").delivered.size(), 1u);
 }
 
+// The main window as the user left it, and what capture-done leaves of it: focus never shows.
+struct MainStateCase {
+  const char* name;
+  bool visible;
+  bool minimized;
+  bool focused_after;
+};
+void PrintTo(const MainStateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CaptureDoneFocus : public Commands, public ::testing::WithParamInterface<MainStateCase> {};
+
+TEST_P(CaptureDoneFocus, LeavesAHiddenOrMinimisedMainWindowAsItIs) {
+  const MainStateCase& c = GetParam();
+  shell.open_window("capture", test::web_page("/capture"));
+  fake::FakeWindow& main = window("main");
+  main.visible = c.visible;
+  main.minimized = c.minimized;
+  ASSERT_TRUE(call("capture", "capture-done", R"({"saved":false})").ok);
+  EXPECT_EQ(main.visible, c.visible);
+  EXPECT_EQ(main.minimized, c.minimized);
+  EXPECT_EQ(main.focused, c.focused_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CaptureDoneFocus,
+                         ::testing::Values(MainStateCase{"OnScreen", true, false, true},
+                                           MainStateCase{"Hidden", false, false, false},
+                                           MainStateCase{"Minimised", true, true, false},
+                                           MainStateCase{"HiddenWhileMinimised", false, true,
+                                                         false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- capture-context ----
 
 TEST_F(Commands, CaptureContextBeforeAnyCaptureHasTheEmptyValues) {

@@ -12,6 +12,7 @@
 #include "main/page_heartbeat.h"
 #include "main/pending_capture.h"
 #include "main/presence.h"
+#include "main/second_start.h"
 #include "main/session_flags.h"
 #include "main/shared_clipboard.h"
 #include "main/tray.h"
@@ -423,6 +424,87 @@ TEST(GlobalShortcutPlugin, DeliversPressesAndReleasesToItsHandler) {
                       {"Ctrl+Shift+F", fw::ShortcutState::kPressed},
                       {"Ctrl+Shift+F", fw::ShortcutState::kReleased}}));
 }
+
+// ---- A failed load in the main window ----
+
+struct FailedLoadCase {
+  const char* name;
+  const char* label;
+  std::string url;
+  fw::LoadFailure failure;
+  bool notice;  // the offline notice takes the failed page's place
+};
+void PrintTo(const FailedLoadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FailedLoad : public ::testing::TestWithParam<FailedLoadCase> {};
+
+TEST_P(FailedLoad, OnlyAFailedLoadOfTheWebAppInMainShowsTheOfflineNotice) {
+  const FailedLoadCase& c = GetParam();
+  ShellHarness shell;
+  shell.start();
+  fake::FakeWindow* capture = shell.open_window("capture", test::web_page("/capture"));
+  fake::FakeWindow* window = shell.platform.window(c.label);
+  window->log.clear();
+  EXPECT_EQ(window->fail_load(c.url, c.failure), c.notice);
+  shell.platform.loop.run_pending();
+  const std::vector<std::string> navigated =
+      c.notice ? std::vector<std::string>{"navigate harrowmint://localhost/index.html?offline"}
+               : std::vector<std::string>{};
+  EXPECT_EQ(window->log, navigated);
+  EXPECT_TRUE(capture->log.empty() || window == capture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedLoad,
+    ::testing::Values(
+        FailedLoadCase{"SignInPage", "main", test::web_page("/desktop-auth"),
+                       fw::LoadFailure::kFailed, true},
+        FailedLoadCase{"AnyPageOfTheWebApp", "main", test::web_page("/app?x=1"),
+                       fw::LoadFailure::kFailed, true},
+        FailedLoadCase{"Cancelled", "main", test::web_page("/desktop-auth"),
+                       fw::LoadFailure::kCancelled, false},
+        FailedLoadCase{"OtherOrigin", "main", "https://elsewhere.example/desktop-auth",
+                       fw::LoadFailure::kFailed, false},
+        FailedLoadCase{"LocalPage", "main", test::kPillPage, fw::LoadFailure::kFailed, false},
+        FailedLoadCase{"CaptureWindow", "capture", test::web_page("/capture"),
+                       fw::LoadFailure::kFailed, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A second start ----
+
+struct SecondStartCase {
+  const char* name;
+  bool visible;
+  bool minimized;
+  bool focused_after;
+};
+void PrintTo(const SecondStartCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SecondStart : public ::testing::TestWithParam<SecondStartCase> {};
+
+// Shown from the tray and focused; a minimised window stays minimised and unfocused.
+TEST_P(SecondStart, ShowsTheMainWindowAndNeverRestoresIt) {
+  const SecondStartCase& c = GetParam();
+  ShellHarness shell;
+  shell.start();
+  fake::FakeWindow* main = shell.platform.window("main");
+  main->visible = c.visible;
+  main->minimized = c.minimized;
+  focus_main_on_second_instance(*shell.app, {"--autostart"}, "/");
+  EXPECT_TRUE(main->visible);
+  EXPECT_EQ(main->minimized, c.minimized);
+  EXPECT_EQ(main->focused, c.focused_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SecondStart,
+                         ::testing::Values(SecondStartCase{"OnScreen", true, false, true},
+                                           SecondStartCase{"HiddenToTheTray", false, false, true},
+                                           SecondStartCase{"Minimised", true, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace hm

@@ -194,6 +194,7 @@ void GtkNativeWindow::connect_signals() {
   g_signal_connect(web, "button-release-event", G_CALLBACK(on_button_release), this);
   g_signal_connect(web, "scroll-event", G_CALLBACK(on_scroll), this);
   g_signal_connect(web, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(web, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(web, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(web, "create", G_CALLBACK(on_create), this);
   g_signal_connect(web, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
@@ -596,6 +597,19 @@ void GtkNativeWindow::on_load_changed(WebKitWebView* web_view, WebKitLoadEvent l
   const gchar* uri = webkit_web_view_get_uri(web_view);
   w->committed_url_ = uri != nullptr ? uri : "";
   w->host_.on_page_committed(w->committed_url_);
+}
+
+gboolean GtkNativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                         gpointer self) {
+  // Stopped loads and our own policy refusals leave the current page; the rest could not load.
+  const bool cancelled = error != nullptr && (g_error_matches(error, WEBKIT_NETWORK_ERROR,
+                                                              WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                                              error->domain == WEBKIT_POLICY_ERROR);
+  const fw::LoadFailure failure =
+      cancelled ? fw::LoadFailure::kCancelled : fw::LoadFailure::kFailed;
+  auto* w = static_cast<GtkNativeWindow*>(self);
+  // TRUE: the host shows its own page, so WebKit shows no error page.
+  return w->host_.on_load_failed(uri != nullptr ? uri : "", failure) ? TRUE : FALSE;
 }
 
 gboolean GtkNativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

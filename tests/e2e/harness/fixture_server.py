@@ -148,6 +148,9 @@ class _Handler(BaseHTTPRequestHandler):
             fx._hang_release.wait()
             self.close_connection = True
             return
+        delay = fx._delays.get(req.path)
+        if delay:
+            fx._hang_release.wait(delay)  # ends early when the server stops
         route = fx._route(req.path)
         if route is None:
             return self._send(404, "not found", "text/plain")
@@ -176,6 +179,7 @@ class FixtureServer:
         self._pages, self._responses = {}, {}
         self._hang_release = threading.Event()
         self._hang_paths = {"/hang"}
+        self._delays = {}
         self._httpd = self._thread = None
 
     @property
@@ -229,6 +233,10 @@ class FixtureServer:
     def set_hang(self, path):
         """Make GET path hold its connection without an answer, like /hang."""
         self._hang_paths.add(path)
+
+    def set_delay(self, path, seconds):
+        """Make GET path answer only `seconds` after its request came."""
+        self._delays[path] = seconds
 
     def release_hangs(self):
         """Let held /hang requests end (closed without an answer)."""
