@@ -86,7 +86,10 @@ class BridgeTest(ProgramTestCase):
     def test_hostile_calls_are_refused_and_the_program_keeps_answering(self):
         self.server.set_page_script("/desktop-auth", HOSTILE_REQUESTS)
         prog = self.launch()
-        answers = self.server.wait_for_report("hostile", 60).value
+        try:
+            answers = self.server.wait_for_report("hostile", 60).value
+        except TimeoutError:
+            self.fail(f"no answers (program running: {prog.running()}):\n{prog.output_tail()}")
         # Each got one short refusal, and only an acceptable id came back.
         self.assertCountEqual([a["id"] for a in answers], [None, "deep-args", "oversize"])
         for answer in answers:
