@@ -20,7 +20,7 @@ struct ParsedMessage {
   Json args;
 };
 
-// Parses `text`, dropping every container below `kMaxCallNesting` levels and noting that it
+// Parses `text`, dropping every container deeper than `kMaxCallNesting` levels and noting that it
 // did. The parser keeps its own stack, so no depth of the text reaches the call stack, and
 // dropped containers are never built.
 Json parse_bounded(std::string_view text, bool& too_deep) {
