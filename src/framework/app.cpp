@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "framework/app_core.h"
+#include "framework/command_args.h"
 #include "framework/core_commands.h"
 #include "framework/main_thread.h"
 
@@ -129,12 +130,17 @@ void AppCore::route_page_call(WindowCore& window, PageCall call) {
   InvokeRequest request{window.label(), window.label(),
                         classify_page(call.page_url, platform.local_origin()),
                         std::move(call.command), std::move(call.args)};
-  if (!request.args.is_object()) request.args = Json::object();
   auto admitted = check_access(
       context.access_rules,
       AccessCheck{request.command, request.window_label, request.webview_label, request.origin});
   if (!admitted) {
     responder.reject(admitted.error().message);
+    return;
+  }
+  // Every command reads its arguments by key, so arguments of any other shape are refused here,
+  // before any command's body, whoever handles it.
+  if (!request.args.is_object()) {
+    responder.reject(arguments_not_object(request).text());
     return;
   }
   try {

@@ -5,11 +5,12 @@
 namespace hm::fw {
 namespace {
 
-// The argument's value, or nothing when it is absent or null.
-const Json* find_arg(const InvokeRequest& request, std::string_view key) {
-  if (!request.args.is_object()) return nullptr;
+// The argument's value, or nullptr when it is absent or null; an error when the arguments are
+// not an object at all.
+Result<const Json*> find_arg(const InvokeRequest& request, std::string_view key) {
+  if (!request.args.is_object()) return arguments_not_object(request);
   auto it = request.args.find(key);
-  if (it == request.args.end() || it->is_null()) return nullptr;
+  if (it == request.args.end() || it->is_null()) return static_cast<const Json*>(nullptr);
   return &*it;
 }
 
@@ -22,16 +23,25 @@ Error invalid_argument(const InvokeRequest& request, std::string_view key,
                                                  "`: expected " + std::string(expected));
 }
 
+Error arguments_not_object(const InvokeRequest& request) {
+  return Error::make(errc::kInvalidArgument,
+                     "invalid args for command `" + request.command + "`: expected a JSON object");
+}
+
 Result<std::optional<std::string>> optional_text_arg(const InvokeRequest& request,
                                                      std::string_view key) {
-  const Json* value = find_arg(request, key);
+  auto found = find_arg(request, key);
+  if (!found) return found.error();
+  const Json* value = *found;
   if (value == nullptr) return std::optional<std::string>();
   if (!value->is_string()) return invalid_argument(request, key, "a string");
   return std::optional<std::string>(value->get<std::string>());
 }
 
 Result<std::optional<bool>> optional_bool_arg(const InvokeRequest& request, std::string_view key) {
-  const Json* value = find_arg(request, key);
+  auto found = find_arg(request, key);
+  if (!found) return found.error();
+  const Json* value = *found;
   if (value == nullptr) return std::optional<bool>();
   if (!value->is_boolean()) return invalid_argument(request, key, "a boolean");
   return std::optional<bool>(value->get<bool>());
@@ -39,7 +49,9 @@ Result<std::optional<bool>> optional_bool_arg(const InvokeRequest& request, std:
 
 Result<std::optional<int64_t>> optional_int_arg(const InvokeRequest& request,
                                                 std::string_view key) {
-  const Json* value = find_arg(request, key);
+  auto found = find_arg(request, key);
+  if (!found) return found.error();
+  const Json* value = *found;
   if (value == nullptr) return std::optional<int64_t>();
   const auto expected = "a 64-bit signed integer";
   // The parser keeps 3.0 and 1e3 as floating-point numbers and integers above the signed range
@@ -56,7 +68,9 @@ Result<std::optional<int64_t>> optional_int_arg(const InvokeRequest& request,
 }
 
 Result<bool> required_bool_arg(const InvokeRequest& request, std::string_view key) {
-  const Json* value = find_arg(request, key);
+  auto found = find_arg(request, key);
+  if (!found) return found.error();
+  const Json* value = *found;
   if (value == nullptr || !value->is_boolean()) {
     return invalid_argument(request, key, "a boolean (required)");
   }

@@ -1,38 +1,81 @@
 #include "framework/page_bridge.h"
 
-#include <optional>
-
 #include "framework/url.h"
 
 namespace hm::fw {
 namespace {
 
 constexpr const char* kMalformed = "malformed page call";
+constexpr const char* kTooLarge = "the page call is too large";
+constexpr const char* kTooDeep = "the page call nests too deeply";
+constexpr const char* kBadId = "the page call's id must be a number or a short string";
 constexpr const char* kStale =
     "the call came from a document that is not the window's current page";
 
 struct ParsedMessage {
-  Json id;  // null until known
-  std::optional<std::string> href;
-  std::optional<std::string> command;
+  Json id;                      // null unless the call's id is acceptable
+  const char* error = nullptr;  // set when the call is refused unrouted
+  std::string href;
+  std::string command;
   Json args;
 };
 
+// Parses `text`, dropping every container deeper than `kMaxCallNesting` levels and noting that it
+// did. The parser keeps its own stack, so no depth of the text reaches the call stack, and
+// dropped containers are never built.
+Json parse_bounded(std::string_view text, bool& too_deep) {
+  return Json::parse(
+      text,
+      [&too_deep](int depth, Json::parse_event_t event, Json& /*value*/) {
+        const bool opens =
+            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= kMaxCallNesting) {
+          too_deep = true;
+          return false;
+        }
+        return true;
+      },
+      /*allow_exceptions=*/false);
+}
+
+bool acceptable_id(const Json& id) {
+  return id.is_number() ||
+         (id.is_string() && id.get_ref<const std::string&>().size() <= kMaxCallIdBytes);
+}
+
 ParsedMessage parse_message(std::string_view message) {
   ParsedMessage parsed;
-  const Json outer = Json::parse(message, nullptr, /*allow_exceptions=*/false);
-  if (!outer.is_object()) return parsed;
-  auto href = outer.find("href");
+  parsed.error = kMalformed;
+  if (message.size() > kMaxBridgeMessageBytes) {
+    parsed.error = kTooLarge;
+    return parsed;
+  }
+  bool too_deep = false;
+  const Json outer = parse_bounded(message, too_deep);
+  if (too_deep || !outer.is_object()) return parsed;
   auto request = outer.find("request");
   if (request == outer.end() || !request->is_string()) return parsed;
-  const Json call = Json::parse(request->get<std::string>(), nullptr, false);
+  const Json call = parse_bounded(request->get_ref<const std::string&>(), too_deep);
   if (!call.is_object()) return parsed;
-  if (auto id = call.find("id"); id != call.end()) parsed.id = *id;
-  if (href != outer.end() && href->is_string()) parsed.href = href->get<std::string>();
-  if (auto command = call.find("command");
-      command != call.end() && command->is_string() && !command->get<std::string>().empty()) {
-    parsed.command = command->get<std::string>();
+  auto id = call.find("id");
+  if (id == call.end() || !acceptable_id(*id)) {
+    parsed.error = kBadId;
+    return parsed;
   }
+  parsed.id = *id;
+  if (too_deep) {
+    parsed.error = kTooDeep;
+    return parsed;
+  }
+  auto href = outer.find("href");
+  auto command = call.find("command");
+  if (href == outer.end() || !href->is_string() || command == call.end() || !command->is_string() ||
+      command->get_ref<const std::string&>().empty()) {
+    return parsed;
+  }
+  parsed.error = nullptr;
+  parsed.href = href->get<std::string>();
+  parsed.command = command->get<std::string>();
   auto args = call.find("args");
   parsed.args = args == call.end() ? Json::object() : *args;
   return parsed;
@@ -79,16 +122,16 @@ std::string event_dispatch_script(const std::string& event, const Json& payload)
 void dispatch_bridge_message(std::string_view message, const std::string& committed_url,
                              NativeWindowHost& host, std::function<void(std::string)> send) {
   ParsedMessage parsed = parse_message(message);
-  if (!parsed.href || !parsed.command) {
-    send(bridge_reply_text(parsed.id, Reply::failure(kMalformed)));
+  if (parsed.error != nullptr) {
+    send(bridge_reply_text(parsed.id, Reply::failure(parsed.error)));
     return;
   }
-  if (!same_origin(*parsed.href, committed_url)) {
+  if (!same_origin(parsed.href, committed_url)) {
     send(bridge_reply_text(parsed.id, Reply::failure(kStale)));
     return;
   }
   PageCall call;
-  call.command = std::move(*parsed.command);
+  call.command = std::move(parsed.command);
   call.args = std::move(parsed.args);
   call.page_url = committed_url;
   call.reply = [id = std::move(parsed.id), send = std::move(send)](Reply reply) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,22 @@ namespace hm::fw {
 // {id, command, args}), wraps it as {"href": <the document's address as the bridge's world sees
 // it>, "request": <the page's text>} and posts that to the native side. Every posted message is
 // answered exactly once with the JSON text {id, ok, value | error}, refusals included.
+//
+// What a page sends is bounded before anything is built from it: a message longer than
+// `kMaxBridgeMessageBytes` is not parsed; a call that nests deeper than `kMaxCallNesting` (the
+// call object is the first level) or whose `id` is not a number or a string of at most
+// `kMaxCallIdBytes` bytes is refused. A reply repeats only an `id` that passed that test, so no
+// reply, and no later copy or serialisation of a call, walks a structure of the page's choosing.
+// A bridge script refuses an oversize call itself, before posting it.
 
-// Handles one posted message. A message whose stamped address is not of the same origin as
-// `committed_url` (the address of the view's last committed top-level load) is refused without
+inline constexpr std::size_t kMaxBridgeMessageBytes = 1024 * 1024;
+inline constexpr int kMaxCallNesting = 32;
+inline constexpr std::size_t kMaxCallIdBytes = 64;
+
+// Handles one posted message. A message that breaks the bounds above, or that is not
+// {href, request} with a request of {id, command[, args]}, is refused without being routed; an
+// absent `args` reads as an empty object. A message whose stamped address is not of the same origin
+// as `committed_url` (the address of the view's last committed top-level load) is refused without
 // being routed: it comes from a document that the view has left, or from a load that has not
 // committed yet. Otherwise the call goes to `host` with `committed_url` as its page address.
 // `send` receives the reply text exactly once, on the thread the reply is made on.

@@ -28,6 +28,24 @@ document.dispatchEvent(new CustomEvent('harrowmint:ipc-request',
 await __e2e.report('raw', true, await answered);
 """
 
+# A hostile page's own requests, past the page-side API: an id and arguments nested 100,000
+# deep and a call of 2 MiB. It reports every answer it got, then calls as any page would.
+HOSTILE_REQUESTS = r"""
+const answers = [];
+document.addEventListener('harrowmint:ipc-response', (e) => answers.push(e.detail));
+const send = (text) =>
+  document.dispatchEvent(new CustomEvent('harrowmint:ipc-request', { detail: text }));
+const deep = (n) => '['.repeat(n) + ']'.repeat(n);
+send('{"id":' + deep(100000) + ',"command":"page-alive","args":{}}');
+send('{"id":"deep-args","command":"page-alive","args":{"a":' + deep(100000) + '}}');
+send('{"id":"oversize","command":"page-alive","args":{"p":"' + 'x'.repeat(2 << 20) + '"}}');
+for (let i = 0; i < 200 && answers.length < 3; i++) await new Promise((r) => setTimeout(r, 50));
+await __e2e.report('hostile', true, answers.map((text) => {
+  const a = JSON.parse(text);
+  return { id: a.id, ok: a.ok, error: a.error, length: text.length };
+}));
+""" + invoke_script("alive", "page-alive")
+
 
 class BridgeTest(ProgramTestCase):
     def other_origin(self):
@@ -64,6 +82,25 @@ class BridgeTest(ProgramTestCase):
                 self.assertFalse(loaded.value["hasApi"], json.dumps(loaded.data))
                 raw = server.wait_for_report(lambda r: framed(r) and r.kind == "raw", 30)
                 self.assertFalse(raw.value, "a subframe's request was answered")
+
+    def test_hostile_calls_are_refused_and_the_program_keeps_answering(self):
+        self.server.set_page_script("/desktop-auth", HOSTILE_REQUESTS)
+        prog = self.launch()
+        try:
+            answers = self.server.wait_for_report("hostile", 60).value
+        except TimeoutError:
+            self.fail(f"no answers (program running: {prog.running()}):\n{prog.output_tail()}")
+        # Each got one short refusal, and only an acceptable id came back.
+        self.assertCountEqual([a["id"] for a in answers], [None, "deep-args", "oversize"])
+        for answer in answers:
+            with self.subTest(id=answer["id"]):
+                self.assertFalse(answer["ok"])
+                self.assertLess(answer["length"], 200, "the answer repeats the call")
+        oversize = next(a for a in answers if a["id"] == "oversize")
+        self.assertIn("too large", oversize["error"])
+        alive = self.server.wait_for_report("alive", 30)
+        self.assertTrue(alive.ok, alive.error)
+        self.assertTrue(prog.running(), prog.output_tail())
 
     def test_events_reach_the_listening_page(self):
         # Saving a capture while no capture window exists still broadcasts to the main window.

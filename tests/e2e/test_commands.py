@@ -1,4 +1,5 @@
 """The program's commands as the web application calls them from the main and capture windows."""
+import json
 import sys
 import unittest
 from pathlib import Path
@@ -91,6 +92,27 @@ class WebAppCommandsTest(ProgramTestCase):
                 self.assertFalse(reply.ok)
                 self.assertIn(key, reply.error)
                 self.assertNotIn("not allowed", reply.error)
+
+    def test_arguments_that_are_not_an_object_are_rejected_and_change_nothing(self):
+        shapes = {"list": [], "text": "x", "number": 5, "true": True, "null": None}
+        self.server.set_page_script("/desktop-auth", "\n".join(
+            [invoke_script("report", "set-presence", {"id": 7, "now": "Write the report"})] +
+            # Written out: invoke_script would send an empty object for a falsy value.
+            [f"await __e2e.invoke({json.dumps(row)}, 'set-presence', {json.dumps(args)});"
+             for row, args in shapes.items()]))
+        prog = self.launch()
+        item = self.watcher.wait_for_item(30)
+        self.assertTrue(self.server.wait_for_report("report", 60).ok)
+        for row in shapes:
+            with self.subTest(row):
+                reply = self.server.wait_for_report(row, 30)
+                self.assertFalse(reply.ok, f"set-presence ran with {shapes[row]!r}")
+                self.assertIn("invalid args", reply.error)
+                self.assertIn("expected a JSON object", reply.error)
+        # Each call was answered before the next was made: the task reported first is still
+        # the tray's.
+        self.assertEqual(item.title, "Write the report")
+        self.assertTrue(prog.running(), prog.output_tail())
 
 
 if __name__ == "__main__":

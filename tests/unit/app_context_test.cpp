@@ -91,6 +91,7 @@ TEST_F(AppContextTest, AssetsAreServedFromTheTable) {
 }
 
 struct VersionCase {
+  const char* name;
   const char* text;
   bool valid;
 };
@@ -103,10 +104,15 @@ TEST_P(SemVerParse, AcceptsOnlySemanticVersions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SemVerParse,
-    ::testing::Values(VersionCase{"0.1.13", true}, VersionCase{"1.2.3-beta.1+build.5", true},
-                      VersionCase{"1.2", false}, VersionCase{"01.2.3", false},
-                      VersionCase{"1.2.3-", false}, VersionCase{"1.2.3-01", false},
-                      VersionCase{"v1.2.3", false}, VersionCase{"1.2.3.4", false}));
+    ::testing::Values(VersionCase{"Plain", "0.1.13", true},
+                      VersionCase{"PrereleaseAndBuild", "1.2.3-beta.1+build.5", true},
+                      VersionCase{"TwoParts", "1.2", false},
+                      VersionCase{"LeadingZero", "01.2.3", false},
+                      VersionCase{"EmptyPrerelease", "1.2.3-", false},
+                      VersionCase{"NumericPrereleaseWithLeadingZero", "1.2.3-01", false},
+                      VersionCase{"VPrefix", "v1.2.3", false},
+                      VersionCase{"FourParts", "1.2.3.4", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SemVerOrder, FollowsPrecedenceRules) {
   auto v = [](const char* t) { return *fw::SemVer::parse(t); };

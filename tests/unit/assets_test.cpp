@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/asset_provider.h"
+#include "row_name.h"
 
 namespace hm {
 extern const fw::EmbeddedAssetTable EMBEDDED_ASSETS;
@@ -46,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Served{"/index.html", HM_TEST_INDEX_HTML, "text/html; charset=utf-8"},
                       Served{"/pill.html", HM_TEST_SHELL_DIR "/pill.html",
                              "text/html; charset=utf-8"},
-                      Served{"/logo.png", HM_TEST_SHELL_DIR "/logo.png", "image/png"}));
+                      Served{"/logo.png", HM_TEST_SHELL_DIR "/logo.png", "image/png"}),
+    [](const auto& info) { return test::row_name(info.param.key); });
 
 TEST(AssetProviderTest, HoldsExactlyTheThreePagesAndNoScriptHashes) {
   const fw::AssetProvider provider(EMBEDDED_ASSETS);
@@ -57,17 +59,29 @@ TEST(AssetProviderTest, HoldsExactlyTheThreePagesAndNoScriptHashes) {
     EXPECT_TRUE(provider.script_hashes(key).empty()) << key;
 }
 
-class AbsentKeyTest : public ::testing::TestWithParam<std::string_view> {};
+struct AbsentKey {
+  const char* name;
+  std::string_view key;
+};
+
+class AbsentKeyTest : public ::testing::TestWithParam<AbsentKey> {};
 
 TEST_P(AbsentKeyTest, IsNotServed) {
-  EXPECT_FALSE(fw::AssetProvider(EMBEDDED_ASSETS).get(GetParam()).has_value());
+  EXPECT_FALSE(fw::AssetProvider(EMBEDDED_ASSETS).get(GetParam().key).has_value());
 }
 
 using namespace std::string_view_literals;
 INSTANTIATE_TEST_SUITE_P(NearMisses, AbsentKeyTest,
-                         ::testing::Values("index.html"sv, "/INDEX.HTML"sv, "/index.html/"sv,
-                                           "//index.html"sv, "/index.htm"sv, "/logo.png "sv,
-                                           "/index.html\0"sv, "/"sv, ""sv, "/missing.html"sv));
+                         ::testing::Values(AbsentKey{"NoLeadingSlash", "index.html"sv},
+                                           AbsentKey{"OtherCase", "/INDEX.HTML"sv},
+                                           AbsentKey{"TrailingSlash", "/index.html/"sv},
+                                           AbsentKey{"DoubleSlash", "//index.html"sv},
+                                           AbsentKey{"ShortExtension", "/index.htm"sv},
+                                           AbsentKey{"TrailingSpace", "/logo.png "sv},
+                                           AbsentKey{"TrailingNul", "/index.html\0"sv},
+                                           AbsentKey{"Root", "/"sv}, AbsentKey{"Empty", ""sv},
+                                           AbsentKey{"Unknown", "/missing.html"sv}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Streams that are not one whole Brotli stream; the first bytes come from a real entry.
 std::vector<unsigned char> damaged(const std::string& how) {
@@ -147,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         "document.readyState === \"complete\"", "color-scheme: light dark", "#FBFBFD", "#0f172a",
         "#0E0E16", "#f1f5f9", "#64748b", "#94a3b8", "#e2e8f0", "#5B5BD6", "#2a2a3c", "#8B8BFF",
         "#3D3DD6", "@media (prefers-color-scheme: dark)", "animation: spin 0.9s linear infinite",
-        "box-shadow: 0 12px 32px rgba(91,91,214,.25)",
-        "box-shadow: 0 8px 20px rgba(91,91,214,.3)"));
+        "box-shadow: 0 12px 32px rgba(91,91,214,.25)", "box-shadow: 0 8px 20px rgba(91,91,214,.3)"),
+    [](const auto& info) { return test::row_name(info.param); });
 
 TEST(StartPageTest, BlocksComeInOrderAndNothingLoadsFromElsewhere) {
   const std::string page = served_text("/index.html");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/asset_provider.h"
+#include "row_name.h"
 
 namespace hm {
 extern const fw::EmbeddedAssetTable EMBEDDED_ASSETS;
@@ -137,7 +138,8 @@ TEST_P(IconPngTest, IsSquareRgbaOfItsSize) {
 
 INSTANTIATE_TEST_SUITE_P(Bundle, IconPngTest,
                          ::testing::Values(IconFile{"32x32.png", 32}, IconFile{"128x128.png", 128},
-                                           IconFile{"128x128@2x.png", 256}));
+                                           IconFile{"128x128@2x.png", 256}),
+                         [](const auto& info) { return test::row_name(info.param.name); });
 
 TEST(IconFilesTest, IcoHoldsSixPngSizes) {
   const Bytes ico = read_file(HM_TEST_ICONS_DIR "/icon.ico");

@@ -126,6 +126,110 @@ INSTANTIATE_TEST_SUITE_P(
                       8}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Bounds: nothing a page sends is walked, echoed or built beyond them ----
+
+std::string nested(int levels, const std::string& inner = "") {
+  return std::string(levels, '[') + inner + std::string(levels, ']');
+}
+
+// A message whose request is `call` as written, from the committed page.
+std::string raw_message(const std::string& call) {
+  return fw::Json{{"href", kCommitted}, {"request", call}}.dump();
+}
+
+// A call with `id` whose message is exactly `size` bytes, padded in its arguments.
+std::string message_of_size(std::size_t size) {
+  const std::string empty =
+      message(kCommitted, {{"id", 9}, {"command", "x"}, {"args", {{"p", ""}}}});
+  return message(
+      kCommitted,
+      {{"id", 9}, {"command", "x"}, {"args", {{"p", std::string(size - empty.size(), 'x')}}}});
+}
+
+constexpr int kDeep = 100000;
+
+struct EnvelopeCase {
+  const char* name;
+  std::string message;
+  bool routed;
+  fw::Json id;  // what the reply carries
+};
+void PrintTo(const EnvelopeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Envelope : public PageBridge, public ::testing::WithParamInterface<EnvelopeCase> {};
+
+TEST_P(Envelope, IsRoutedOrRefusedWithoutEchoingThePage) {
+  const EnvelopeCase& c = GetParam();
+  dispatch(c.message);
+  ASSERT_EQ(host.calls.size(), c.routed ? 1u : 0u);
+  if (c.routed) host.calls[0].reply(fw::Reply::value_of(nullptr));
+  const fw::Json reply = only_reply();
+  EXPECT_EQ(reply["id"], c.id);
+  EXPECT_EQ(reply["ok"], c.routed);
+  if (!c.routed) {
+    EXPECT_TRUE(reply["error"].is_string());
+    EXPECT_LT(replies.front().size(), 200u) << "the reply repeats what the page sent";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Envelope,
+    ::testing::Values(
+        EnvelopeCase{"DeepId",
+                     raw_message(R"({"id":)" + nested(kDeep) + R"(,"command":"page-alive"})"),
+                     false, nullptr},
+        EnvelopeCase{"IdAsShallowArray", message(kCommitted, {{"id", {1}}, {"command", "x"}}),
+                     false, nullptr},
+        EnvelopeCase{"IdAsObject", message(kCommitted, {{"id", {{"n", 1}}}, {"command", "x"}}),
+                     false, nullptr},
+        EnvelopeCase{"IdAsBoolean", message(kCommitted, {{"id", true}, {"command", "x"}}), false,
+                     nullptr},
+        EnvelopeCase{"IdNull", message(kCommitted, {{"id", nullptr}, {"command", "x"}}), false,
+                     nullptr},
+        EnvelopeCase{"IdMissing", message(kCommitted, {{"command", "x"}}), false, nullptr},
+        EnvelopeCase{"IdTextTooLong",
+                     message(kCommitted,
+                             {{"id", std::string(fw::kMaxCallIdBytes + 1, 'a')}, {"command", "x"}}),
+                     false, nullptr},
+        EnvelopeCase{
+            "IdTextAtLimit",
+            message(kCommitted, {{"id", std::string(fw::kMaxCallIdBytes, 'a')}, {"command", "x"}}),
+            true, std::string(fw::kMaxCallIdBytes, 'a')},
+        EnvelopeCase{"IdWithFraction", message(kCommitted, {{"id", 2.5}, {"command", "x"}}), true,
+                     2.5},
+        EnvelopeCase{
+            "DeepArgs",
+            raw_message(R"({"id":9,"command":"set-presence","args":)" + nested(kDeep) + "}"), false,
+            9},
+        // The call, its arguments and 30 arrays: the deepest call that passes.
+        EnvelopeCase{"ArgsAtNestingLimit",
+                     raw_message(R"({"id":9,"command":"x","args":{"a":)" +
+                                 nested(fw::kMaxCallNesting - 2) + "}}"),
+                     true, 9},
+        EnvelopeCase{"ArgsBeyondNestingLimit",
+                     raw_message(R"({"id":9,"command":"x","args":{"a":)" +
+                                 nested(fw::kMaxCallNesting - 1) + "}}"),
+                     false, 9},
+        EnvelopeCase{"DeepBesideTheCall",
+                     R"({"href":")" + std::string(kCommitted) + R"(","x":)" + nested(kDeep) +
+                         R"(,"request":"{\"id\":9,\"command\":\"x\"}"})",
+                     false, nullptr},
+        EnvelopeCase{"AtSizeLimit", message_of_size(fw::kMaxBridgeMessageBytes), true, 9},
+        EnvelopeCase{"BeyondSizeLimit", message_of_size(fw::kMaxBridgeMessageBytes + 1), false,
+                     nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageBridge, ArgumentsOfAnotherShapeReachTheRouterAsSent) {
+  // The router, not the bridge, rejects them with the invalid-argument error.
+  dispatch(
+      message(kCommitted, {{"id", 1}, {"command", "set-presence"}, {"args", fw::Json::array()}}));
+  ASSERT_EQ(host.calls.size(), 1u);
+  EXPECT_EQ(host.calls[0].args, fw::Json::array());
+  host.calls[0].reply(fw::Reply::failure("rejected"));
+}
+
 TEST(JsStringLiteral, EscapesWhatCouldEndOrBreakTheLiteral) {
   const std::string text = "a\"b\\c\nd\u2028e\u2029f</script>\xff";
   const std::string literal = fw::js_string_literal(text);

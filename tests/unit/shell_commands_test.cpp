@@ -120,6 +120,56 @@ INSTANTIATE_TEST_SUITE_P(
                 nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Arguments that are not an object are no arguments to read: the call is rejected whole, even
+// by a command that reads none.
+struct ShapeCase {
+  const char* name;
+  const char* window;
+  const char* command;
+  const char* args;
+};
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ArgumentsNotAnObject : public Commands, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(ArgumentsNotAnObject, AreRejectedBeforeTheBodyRuns) {
+  const ShapeCase& c = GetParam();
+  fake::FakeTray& tray = *shell.platform.tray("main-tray");
+  ASSERT_TRUE(call("main", "set-presence", R"({"id":7,"now":"Write report"})").ok);
+  const std::string title = tray.config.title;
+  shell.open_window("now-pill", test::kPillPage);
+  fake::FakeWindow* capture = shell.open_window("capture", test::web_page("/capture"));
+  const auto before = shell.app->try_state<fw::Guarded<Presence>>()->copy();
+  const auto beat = shell.app->try_state<fw::Guarded<PageHeartbeat>>()->copy();
+  shell.platform.virtual_clock().advance(std::chrono::seconds(5));
+
+  auto reply = call(c.window, c.command, c.args);
+  ASSERT_FALSE(reply.ok);
+  EXPECT_EQ(reply.error,
+            std::string("invalid args for command `") + c.command + "`: expected a JSON object");
+  // Nothing ran: the task, the tray, the heartbeat and the windows are as they were.
+  EXPECT_TRUE(*shell.app->try_state<fw::Guarded<Presence>>()->copy() == *before);
+  EXPECT_EQ(tray.config.title, title);
+  EXPECT_EQ(shell.app->try_state<fw::Guarded<PageHeartbeat>>()->copy()->last_heartbeat,
+            beat->last_heartbeat);
+  EXPECT_TRUE(capture->log.empty());
+  EXPECT_TRUE(window("main").log.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArgumentsNotAnObject,
+    ::testing::Values(ShapeCase{"SetPresenceList", "main", "set-presence", "[]"},
+                      ShapeCase{"SetPresenceText", "main", "set-presence", R"("x")"},
+                      ShapeCase{"SetPresenceNumber", "main", "set-presence", "5"},
+                      ShapeCase{"SetPresenceTrue", "main", "set-presence", "true"},
+                      ShapeCase{"SetPresenceNull", "main", "set-presence", "null"},
+                      ShapeCase{"CaptureDoneList", "main", "capture-done", R"([{"saved":true}])"},
+                      ShapeCase{"PageAliveNull", "main", "page-alive", "null"},
+                      ShapeCase{"PillDoneList", "now-pill", "pill-done", "[]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- set-presence ----
 
 struct ReportCase {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <iostream>
+#include <string>
 
 #include "framework/local_asset_url.h"
 #include "framework/page_bridge.h"
@@ -23,24 +24,39 @@ constexpr const char* kBridgeSignal = "script-message-with-reply-received::harro
 
 // Runs in the bridge world of the top-level document only. The page-side API and the bridge
 // share the DOM, not their globals: calls arrive as DOM events, and the stamp comes from this
-// world's own `location`, which page scripts cannot replace.
-constexpr const char* kBridgeScript = R"JS((() => {
+// world's own `location`, which page scripts cannot replace. The page's text is posted as one
+// string, so the native side receives flat text and bounds it before parsing; an oversize call
+// is refused here and never crosses. A reply made here repeats only an id the native side would.
+// Called with the message size bound and the id bound, in bytes of UTF-8.
+constexpr const char* kBridgeScript = R"JS(((maxBytes, maxIdBytes) => {
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers.harrowmintBridge;
   if (!channel) return;
   const { parse, stringify } = JSON;
+  const encoder = new TextEncoder();
+  // A UTF-16 unit takes one to three bytes of UTF-8.
+  const fits = (text, limit) => text.length * 3 <= limit ||
+    (text.length <= limit && encoder.encode(text).length <= limit);
   const respond = (text) =>
     document.dispatchEvent(new CustomEvent('harrowmint:ipc-response', { detail: text }));
   const idOf = (text) => {
-    try { const m = parse(text); return m !== null && typeof m === 'object' ? m.id : null; }
+    let id = null;
+    try { const m = parse(text); id = m !== null && typeof m === 'object' ? m.id : null; }
     catch (_) { return null; }
+    if (typeof id === 'number' && Number.isFinite(id)) return id;
+    return typeof id === 'string' && fits(id, maxIdBytes) ? id : null;
   };
   document.addEventListener('harrowmint:ipc-request', (e) => {
     const request = typeof e.detail === 'string' ? e.detail : null;
     const fail = (error) => respond(stringify({ id: idOf(request), ok: false, error }));
     let answer;
     try {
-      answer = channel.postMessage(stringify({ href: location.href, request }));
+      const message = stringify({ href: location.href, request });
+      if (!fits(message, maxBytes)) {
+        fail('the page call is too large');
+        return;
+      }
+      answer = channel.postMessage(message);
     } catch (err) {
       fail(String(err));
       return;
@@ -49,7 +65,12 @@ constexpr const char* kBridgeScript = R"JS((() => {
       (reply) => (typeof reply === 'string' ? respond(reply) : fail('the shell gave no answer')),
       (err) => fail(String(err && err.message ? err.message : err)));
   });
-})();)JS";
+}))JS";
+
+std::string bridge_script() {
+  return std::string(kBridgeScript) + "(" + std::to_string(fw::kMaxBridgeMessageBytes) + ", " +
+         std::to_string(fw::kMaxCallIdBytes) + ");";
+}
 
 // Page-zoom levels that the keys and the wheel step through.
 constexpr std::array<double, 15> kZoomSteps = {0.3, 0.5,  0.67, 0.8, 0.9, 1.0, 1.1, 1.25,
@@ -121,7 +142,7 @@ fw::Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(const fw::W
           content, kBridgeHandler, kBridgeWorld)) {
     return platform_error("cannot register the page bridge of window \"" + config.label + "\"");
   }
-  add_script(content, kBridgeScript, kBridgeWorld);
+  add_script(content, bridge_script(), kBridgeWorld);
   for (std::string_view script : setup.page_scripts)
     add_script(content, std::string(script), nullptr);
   window->build(config, setup);
