@@ -1,14 +1,13 @@
 #include "framework/plugins/window_state_file.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
-#include <system_error>
+#include <string_view>
 
 #include "framework/json.h"
+#include "framework/json_file.h"
 
 namespace hm::fw {
 
@@ -78,62 +77,27 @@ Json to_json(const WindowStateRecord& r) {
 }  // namespace
 
 Result<WindowStateMap> read_window_state_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return WindowStateMap{};
-  if (ec) return file_error(path, ec.message());
-  if (!std::filesystem::is_regular_file(status)) return file_error(path, "not a regular file");
-  const auto bytes = std::filesystem::file_size(path, ec);
-  if (ec) return file_error(path, ec.message());
-  if (bytes > kMaxFileBytes) return file_error(path, "too large");
-
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return file_error(path, "cannot be opened");
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return file_error(path, "cannot be read");
-
-  const Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (root.is_discarded()) return file_error(path, "not valid JSON");
-  if (!root.is_object()) return file_error(path, "not a JSON object");
-
-  WindowStateMap records;
-  for (const auto& [label, entry] : root.items()) {
-    if (auto record = parse_record(entry)) records.emplace(label, *record);
-  }
-  return records;
+  auto parse = [&](std::string_view text) -> Result<WindowStateMap> {
+    const Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (root.is_discarded()) return file_error(path, "not valid JSON");
+    if (!root.is_object()) return file_error(path, "not a JSON object");
+    WindowStateMap records;
+    for (const auto& [label, entry] : root.items()) {
+      if (auto record = parse_record(entry)) records.emplace(label, *record);
+    }
+    return records;
+  };
+  auto read = read_json_file(path, kMaxFileBytes, parse);
+  if (!read) return read.error();
+  return std::move(*read).value_or(WindowStateMap{});
 }
 
 Result<void> write_window_state_file(const std::filesystem::path& path,
                                      const WindowStateMap& records) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return file_error(path, "cannot create its directory: " + ec.message());
-
   Json root = Json::object();
   for (const auto& [label, record] : records)
     root[label] = to_json(record);
-  const std::string text = root.dump(2) + "\n";
-
-  // Same directory, so the rename below stays on one file system and replaces atomically.
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(temp, ec);
-      return file_error(path, "cannot write the temporary file " + temp.string());
-    }
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    const std::string reason = ec.message();
-    std::filesystem::remove(temp, ec);
-    return file_error(path, "cannot replace it: " + reason);
-  }
-  return ok();
+  return write_json_file(path, root.dump(2) + "\n");
 }
 
 }  // namespace hm::fw

@@ -1,0 +1,97 @@
+#include "framework/file_replace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace hm::fw {
+namespace {
+
+Error file_error(const std::filesystem::path& path, const std::string& what, int err) {
+  return Error::make(errc::kPlatform, path.string() + ": " + what + ": " + std::strerror(err));
+}
+
+// A file descriptor closed on every path out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now, so that a deferred write error is seen.
+  int close() {
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+// Opens a fresh temporary file beside `path`. O_EXCL with a per-call name keeps concurrent
+// writers (other threads, other processes) off each other's temporary file; the mode follows
+// the umask like an ordinary new file.
+int open_temporary(const std::filesystem::path& path, std::string& temp_name) {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_name = path.string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random() % 1000000);
+    const int fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<void> replace_file_contents(const std::filesystem::path& path, std::string_view contents) {
+  std::string temp_name;
+  Fd fd(open_temporary(path, temp_name));
+  if (fd.get() < 0) return file_error(path, "cannot create a temporary file", errno);
+
+  auto fail = [&](const std::string& what) -> Result<void> {
+    const int err = errno;
+    ::unlink(temp_name.c_str());  // the old file was never touched
+    return file_error(path, what, err);
+  };
+  if (!write_all(fd.get(), contents)) return fail("cannot write the temporary file");
+  if (::fsync(fd.get()) != 0) return fail("cannot flush the temporary file");
+  if (fd.close() != 0) return fail("cannot close the temporary file");
+  if (::rename(temp_name.c_str(), path.c_str()) != 0) return fail("cannot replace the file");
+
+  // The new name is only durable once the directory is flushed too.
+  const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
+  Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.get() >= 0) {
+    // The file is already replaced; a failed directory flush only weakens durability across a
+    // power loss, which is no reason to report the write as failed.
+    (void)::fsync(dir_fd.get());
+  }
+  return ok();
+}
+
+}  // namespace hm::fw
