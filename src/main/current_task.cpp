@@ -1,6 +1,9 @@
 #include "main/current_task.h"
 
+#include <chrono>
+
 #include "framework/guarded.h"
+#include "framework/weak_app.h"
 #include "main/presence_text.h"
 #include "main/session_flags.h"
 #include "main/tray.h"
@@ -9,6 +12,7 @@ namespace hm {
 namespace {
 
 constexpr size_t kLabelChars = 60;
+constexpr std::chrono::seconds kUndoWindow{10};
 
 }  // namespace
 
@@ -66,12 +70,62 @@ fw::Result<void> set_presence(fw::App& app, std::optional<int64_t> id,
   return refresh_tray(app, snapshot);
 }
 
-void mark_presence_done(fw::App& /*app*/) {
-  // The done/undo relay lands with the current-task mirror; until then nothing is current.
+void mark_presence_done(fw::App& app) {
+  auto* presence = app.try_state<fw::Guarded<Presence>>();
+  if (presence == nullptr) return;
+  Presence snapshot;
+  {
+    auto held = presence->lock();
+    if (held.poisoned() || !held->id || !held->now) return;
+    held->done_seq += 1;
+    held->last_done =
+        UndoEntry{*held->now, held->status.value_or("proposed"), *held->id, held->done_seq};
+    snapshot = *held;
+  }
+  const int64_t id = snapshot.last_done->id;
+  const uint64_t seq = snapshot.last_done->seq;
+  fw::drop_error(app.emit_if_window_exists("main", "presence-done", fw::Json{{"id", id}}),
+                 "the page learns the task's state from its own next report");
+  fw::drop_error(refresh_tray(app, snapshot), "the old menu stays");
+  fw::AsyncRuntime& runtime = app.runtime();
+  runtime.spawn(
+      [weak = fw::WeakApp(app), &runtime, seq] { expire_presence_undo(weak, runtime, seq); });
 }
 
-void undo_presence_done(fw::App& /*app*/) {
-  // The done/undo relay lands with the current-task mirror; until then there is nothing to undo.
+void expire_presence_undo(const fw::WeakApp& weak, fw::AsyncRuntime& runtime, uint64_t seq) {
+  if (!runtime.sleep_for(kUndoWindow)) return;
+  auto held_app = weak.lock();
+  if (!held_app) return;  // the program is ending
+  fw::App& app = *held_app;
+  auto* presence = app.try_state<fw::Guarded<Presence>>();
+  if (presence == nullptr) return;
+  Presence snapshot;
+  {
+    auto held = presence->lock();
+    // An entry that a later "done" replaced, or that was undone, is not ours to clear.
+    if (held.poisoned() || !held->last_done || held->last_done->seq != seq) return;
+    held->last_done.reset();
+    snapshot = *held;
+  }
+  fw::drop_error(refresh_tray(app, snapshot), "the old menu stays");
+}
+
+void undo_presence_done(fw::App& app) {
+  auto* presence = app.try_state<fw::Guarded<Presence>>();
+  if (presence == nullptr) return;
+  UndoEntry entry;
+  Presence snapshot;
+  {
+    auto held = presence->lock();
+    if (held.poisoned() || !held->last_done) return;
+    entry = std::move(*held->last_done);
+    held->last_done.reset();
+    snapshot = *held;
+  }
+  fw::drop_error(app.emit_if_window_exists("main", "presence-undo",
+                                           fw::Json{{"id", entry.id}, {"status", entry.status}}),
+                 "the page learns the task's state from its own next report");
+  fw::drop_error(refresh_tray(app, snapshot), "the old menu stays");
 }
 
 }  // namespace hm

@@ -3,6 +3,7 @@
 #include "framework/plugins/autostart_plugin.h"
 #include "main/capture_window.h"
 #include "main/current_task.h"
+#include "main/desktop_prefs.h"
 #include "main/presence_text.h"
 #include "pill/now_pill.h"
 
@@ -11,16 +12,6 @@ namespace {
 
 constexpr size_t kTooltipLabelChars = 60;
 constexpr size_t kTitleLabelChars = 24;
-
-struct TrayPrefs {
-  bool pill_visible = false;
-  bool stop_reminders_enabled = false;
-};
-
-TrayPrefs load_tray_prefs() {
-  // The preferences file lands with the preferences work; its defaults stand until then.
-  return TrayPrefs{};
-}
 
 fw::MenuItem plain(std::string id, std::string text, bool enabled = true) {
   return fw::MenuItem{fw::MenuItem::Kind::kNormal, std::move(id), std::move(text), enabled, false};
@@ -35,7 +26,9 @@ fw::MenuItem check(std::string id, std::string text, bool checked) {
 fw::Result<fw::Menu> build_tray_menu(fw::App& app, const Presence& snapshot) {
   auto autostart = app.state<fw::AutostartManager>();
   if (!autostart) return autostart.error();
-  const TrayPrefs prefs = load_tray_prefs();
+  // Each switch reads the file afresh, so the menu shows what the file holds now.
+  const bool pill_visible = load_prefs(app).pill_visible;
+  const bool stop_reminders_enabled = load_prefs(app).stop_reminders_enabled;
   bool autostart_enabled = false;
   if (auto backend = (*autostart)->get()) {
     autostart_enabled = (*backend)->is_enabled().value_or(false);
@@ -49,10 +42,9 @@ fw::Result<fw::Menu> build_tray_menu(fw::App& app, const Presence& snapshot) {
   if (snapshot.last_done) {
     menu.items.push_back(plain("presence-undo", "Undo: " + snapshot.last_done->now));
   }
-  menu.items.push_back(check("toggle-pill", prefs.pill_visible ? "Hide Now pill" : "Show Now pill",
-                             prefs.pill_visible));
   menu.items.push_back(
-      check("toggle-stop-reminders", "Stop reminders", prefs.stop_reminders_enabled));
+      check("toggle-pill", pill_visible ? "Hide Now pill" : "Show Now pill", pill_visible));
+  menu.items.push_back(check("toggle-stop-reminders", "Stop reminders", stop_reminders_enabled));
   menu.items.push_back(plain("capture", "Quick capture  (Ctrl/Cmd+Shift+F)"));
   menu.items.push_back(plain("open", "Open Harrowmint"));
   menu.items.push_back(check("autostart", "Start at sign-in", autostart_enabled));
@@ -119,8 +111,18 @@ void on_tray_menu_event(fw::App& app, const std::string& item_id) {
   } else if (item_id == "presence-undo") {
     undo_presence_done(app);
   } else if (item_id == "toggle-stop-reminders") {
-    // Switching the reminders lands with the preferences file, which keeps the switch.
+    if (load_prefs(app).stop_reminders_enabled) {
+      update_prefs(app, prefs_change::SetStopReminders{false});
+      fw::drop_error(refresh_tray(app, get_presence(app)), "the old menu stays");
+    } else {
+      app.runtime().spawn([app] { enable_stop_reminders(app); });
+    }
   }
+}
+
+void enable_stop_reminders(fw::App app) {
+  update_prefs(app, prefs_change::SetStopReminders{true});
+  fw::drop_error(refresh_tray(app, get_presence(app)), "the old menu stays");
 }
 
 }  // namespace hm

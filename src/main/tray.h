@@ -27,4 +27,8 @@ fw::Result<void> refresh_tray(fw::App& app, const Presence& snapshot);
 // The tray's menu handler. Main thread; every error is dropped.
 void on_tray_menu_event(fw::App& app, const std::string& item_id);
 
+// Switches the stop reminders on and refreshes the tray. A one-shot task on the async runtime
+// (switching on may start work that must not hold up the main thread).
+void enable_stop_reminders(fw::App app);
+
 }  // namespace hm
