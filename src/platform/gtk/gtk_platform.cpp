@@ -16,6 +16,7 @@
 #include "platform/gtk/sni_tray.h"
 #include "platform/gtk/x11_foreground_window.h"
 #include "platform/gtk/x11_global_shortcuts.h"
+#include "platform/gtk/xdg_autostart.h"
 #include "platform/gtk/xtest_key_simulator.h"
 
 namespace hm::gtk {
@@ -228,6 +229,20 @@ fw::Result<std::unique_ptr<fw::ForegroundWindow>> GtkPlatform::create_foreground
   auto foreground = X11ForegroundWindow::create();
   if (!foreground) return foreground.error();
   return std::unique_ptr<fw::ForegroundWindow>(std::move(foreground).value());
+}
+
+fw::Result<std::unique_ptr<fw::AutostartBackend>> GtkPlatform::create_autostart(
+    const std::vector<std::string>& launch_args) {
+  // The entry must name this executable by its absolute path, whatever the current directory.
+  std::error_code ec;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || context_ == nullptr) return fw::unavailable("start at sign-in");
+  std::vector<std::string> argv{executable.string()};
+  argv.insert(argv.end(), launch_args.begin(), launch_args.end());
+  const auto& config = context_->config;
+  return std::unique_ptr<fw::AutostartBackend>(
+      std::make_unique<XdgAutostart>(config_home() / "autostart" / (config.identifier + ".desktop"),
+                                     config.product_name, std::move(argv)));
 }
 
 }  // namespace hm::gtk

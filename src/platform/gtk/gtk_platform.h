@@ -40,6 +40,8 @@ class GtkPlatform final : public fw::Platform {
   fw::Result<std::unique_ptr<fw::Clipboard>> create_clipboard() override;
   fw::Result<std::unique_ptr<fw::KeySimulator>> create_key_simulator() override;
   fw::Result<std::unique_ptr<fw::ForegroundWindow>> create_foreground_window() override;
+  fw::Result<std::unique_ptr<fw::AutostartBackend>> create_autostart(
+      const std::vector<std::string>& launch_args) override;
 
  private:
   // Answers a request of the local scheme from the embedded assets.

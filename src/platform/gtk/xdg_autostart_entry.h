@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hm::gtk {
+
+// The text of an XDG autostart entry (Desktop Entry format). Plain text work, no GTK.
+
+// The value of an "Exec" key that runs `argv` as given: each argument quoted and escaped as the
+// Desktop Entry specification says, "%" doubled so no field code is expanded, then the string
+// escapes of the key file applied.
+std::string desktop_exec_value(const std::vector<std::string>& argv);
+
+// A whole entry starting `argv` under the display name `name`.
+std::string autostart_entry_text(std::string_view name, const std::vector<std::string>& argv);
+
+// Whether a session on the desktops `current_desktops` (from XDG_CURRENT_DESKTOP) would start
+// the entry: not "Hidden=true", and not ruled out by "OnlyShowIn" or "NotShowIn".
+bool autostart_entry_active(std::string_view text,
+                            const std::vector<std::string>& current_desktops);
+
+}  // namespace hm::gtk
