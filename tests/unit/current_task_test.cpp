@@ -241,5 +241,16 @@ TEST_F(CurrentTask, RemindersSwitchOffAtOnceAndOnThroughATask) {
   EXPECT_FALSE(load_prefs(*shell.app).stop_reminders_enabled);
 }
 
+TEST_F(CurrentTask, RemindersThatCannotBeWrittenStayAsTheFileSays) {
+  // The configuration directory's name is taken by a file: nothing can be written below it.
+  const auto path = *prefs_path(*shell.app);
+  std::filesystem::create_directories(path.parent_path().parent_path());
+  std::ofstream(path.parent_path()) << "not a directory";
+  tray().choose("toggle-stop-reminders");
+  settle(0);
+  EXPECT_FALSE(tray().config.menu.items[1].checked);
+  EXPECT_EQ(tray().config.menu.items[1].id, "toggle-stop-reminders");
+}
+
 }  // namespace
 }  // namespace hm

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop_prefs_print.h"
 #include "fake/fake_platform.h"
 #include "file_size_limit.h"
 #include "framework/app.h"

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "desktop_prefs_print.h"
 #include "main/desktop_prefs_record.h"
 
 namespace hm {
