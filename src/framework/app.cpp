@@ -64,6 +64,7 @@ Result<void> AppCore::setup_plugin(std::unique_ptr<Plugin> plugin) {
   }
   App app = handle();
   if (auto r = raw->setup(app); !r) {
+    if (r.error().code == errc::kHandedOver) return r.error();
     return Error::make(errc::kSetup, "failed to set up plugin " + std::string(raw->identifier()) +
                                          ": " + r.error().message);
   }

@@ -113,7 +113,8 @@ class AppBuilder {
   AppBuilder& invoke_handler(App::CommandHandler handler);
 
   // Prepares the backend and sets up the plugins one by one in registration order; the first
-  // that fails ends the build with an error naming its identifier. Main thread.
+  // that fails ends the build with an error naming its identifier. A plugin that hands this
+  // start over to a running instance ends it with errc::kHandedOver. Main thread.
   Result<App> build(Platform& platform, AppContext context);
 
   const std::vector<std::unique_ptr<Plugin>>& plugins() const { return plugins_; }

@@ -28,6 +28,8 @@ inline constexpr const char* kStateMissing = "state-missing";
 inline constexpr const char* kWindowGone = "window-gone";
 inline constexpr const char* kPlatform = "platform";
 inline constexpr const char* kSetup = "setup";
+// Not a failure: this start handed its command line to the running instance and must end.
+inline constexpr const char* kHandedOver = "handed-over";
 }  // namespace errc
 
 inline Error unavailable(std::string what) {

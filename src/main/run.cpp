@@ -59,6 +59,7 @@ int run_app(fw::Platform& platform, fw::EmbeddedAssetTable assets,
   }
 
   auto app = builder.build(platform, std::move(*made).value());
+  if (!app && app.error().code == fw::errc::kHandedOver) return kHandedOverStatus;
   if (!app) {
     std::cerr << "error while running the Harrowmint desktop app: " << app.error().message
               << std::endl;

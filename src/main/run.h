@@ -9,6 +9,8 @@ namespace hm {
 
 inline constexpr size_t kContextThreadStack = 8 * 1024 * 1024;
 inline constexpr int kFatalStatus = 101;
+// A second start that handed its command line to the running instance.
+inline constexpr int kHandedOverStatus = 0;
 
 // Start-up on a given backend: the "--autostart" scan, the facilities in order, the setup hook
 // and the command handler, the context thread, the build and the event loop. Returns the exit

@@ -169,22 +169,28 @@ fw::Result<std::optional<fw::Monitor>> FakePlatform::primary_monitor() {
 namespace {
 class FakeSingleInstance final : public fw::SingleInstanceBackend {
  public:
-  explicit FakeSingleInstance(std::optional<fw::Error> error) : error_(std::move(error)) {}
-  fw::Result<bool> acquire_or_forward(const std::string&, const std::vector<std::string>&,
-                                      const std::string&, SecondStart) override {
-    if (error_) return *error_;
+  explicit FakeSingleInstance(FakePlatform& platform) : platform_(platform) {}
+  fw::Result<bool> acquire_or_forward(const std::string& identifier,
+                                      const std::vector<std::string>& args, const std::string& cwd,
+                                      SecondStart on_second_start) override {
+    platform_.single_instance_id = identifier;
+    if (platform_.single_instance_error) return *platform_.single_instance_error;
+    if (platform_.running_elsewhere) {
+      platform_.handed_over.emplace(args, cwd);
+      return false;
+    }
+    platform_.second_start = std::move(on_second_start);
     return true;
   }
 
  private:
-  std::optional<fw::Error> error_;
+  FakePlatform& platform_;
 };
 }  // namespace
 
 fw::Result<std::unique_ptr<fw::SingleInstanceBackend>> FakePlatform::create_single_instance() {
   facility_calls.push_back("single-instance");
-  return std::unique_ptr<fw::SingleInstanceBackend>(
-      std::make_unique<FakeSingleInstance>(single_instance_error));
+  return std::unique_ptr<fw::SingleInstanceBackend>(std::make_unique<FakeSingleInstance>(*this));
 }
 
 fw::Result<std::unique_ptr<fw::AutostartBackend>> FakePlatform::create_autostart(
@@ -196,7 +202,8 @@ fw::Result<std::unique_ptr<fw::AutostartBackend>> FakePlatform::create_autostart
 
 fw::Result<std::unique_ptr<fw::DialogBackend>> FakePlatform::create_dialogs() {
   facility_calls.push_back("dialog");
-  return fw::unavailable("dialogs");
+  if (dialogs_error) return *dialogs_error;
+  return std::unique_ptr<fw::DialogBackend>(std::make_unique<FakeDialogBackend>(dialogs));
 }
 
 fw::Result<std::unique_ptr<fw::NotificationBackend>> FakePlatform::create_notifications() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake/fake_clipboard.h"
+#include "fake/fake_dialogs.h"
 #include "fake/fake_event_loop.h"
 #include "fake/fake_foreground_window.h"
 #include "fake/fake_global_shortcuts.h"
@@ -131,8 +132,17 @@ class FakePlatform final : public fw::Platform {
   std::string last_thread_name;
   std::vector<std::string> created;  // labels, in creation order
   bool skip_thread_body = false;     // the started thread ends without running its body
-  std::optional<fw::Error> single_instance_error;  // the single-start check fails with it
-  std::vector<std::string> facility_calls;         // facilities asked for, in order
+  // Single start: the check fails with `single_instance_error`; with `running_elsewhere` this
+  // start hands its command line over (kept in `handed_over`); otherwise it becomes the running
+  // instance and `second_start` is what a later start would call (from any thread).
+  std::optional<fw::Error> single_instance_error;
+  bool running_elsewhere = false;
+  std::optional<std::pair<std::vector<std::string>, std::string>> handed_over;
+  std::string single_instance_id;
+  fw::SingleInstanceBackend::SecondStart second_start;
+  std::optional<fw::Error> dialogs_error;  // create_dialogs fails with it
+  FakeDialogs dialogs;
+  std::vector<std::string> facility_calls;  // facilities asked for, in order
   std::vector<std::string> autostart_args;
   std::optional<fw::Error> tray_error;       // create_tray fails with it
   std::optional<fw::Error> shortcuts_error;  // create_global_shortcuts fails with it

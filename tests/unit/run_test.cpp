@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fake/fake_platform.h"
 #include "framework/app.h"
 
@@ -86,6 +88,31 @@ TEST(Run, FacilitiesAfterAFailingOneAreNotSetUp) {
   auto [status, err] = start(platform);
   EXPECT_EQ(status, 101);
   EXPECT_EQ(platform.facility_calls, (std::vector<std::string>{"single-instance"}));
+}
+
+TEST(Run, SecondStartHandsOverAndEndsWith0BeforeAnythingElse) {
+  fake::FakePlatform platform;
+  platform.running_elsewhere = true;
+  platform.args = {"harrowmint-desktop", "--autostart", "notes.txt"};
+  auto [status, err] = start(platform, 7);
+  EXPECT_EQ(status, 0) << "the event loop must not run";
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(platform.single_instance_id, "com.harrowmint.app");
+  ASSERT_TRUE(platform.handed_over.has_value());
+  EXPECT_EQ(platform.handed_over->first, platform.args);
+  EXPECT_EQ(platform.handed_over->second, std::filesystem::current_path().string());
+  // No later facility, no window, no setup hook.
+  EXPECT_EQ(platform.facility_calls, (std::vector<std::string>{"single-instance"}));
+  EXPECT_TRUE(platform.created.empty());
+}
+
+TEST(Run, SingleStartWithoutAPlaceForItsChannelRunsAlone) {
+  fake::FakePlatform platform;
+  platform.single_instance_error = fw::unavailable("single start");
+  auto [status, err] = start(platform, 7);
+  EXPECT_EQ(status, 7);
+  EXPECT_EQ(platform.facility_calls.size(), 7u);
+  EXPECT_FALSE(platform.created.empty()) << "setup did not run";
 }
 
 }  // namespace

@@ -7,11 +7,24 @@
 
 namespace hm::fw {
 
-// Native message boxes. Any thread; the answer callback runs on the dialog's own thread.
+enum class MessageKind { kInfo, kWarning, kError };
+
+// A question with Yes and No buttons and no owner window.
+struct YesNoQuestion {
+  std::string title;
+  std::string message;
+  MessageKind kind = MessageKind::kInfo;
+};
+
+// Native message boxes. Any thread.
 class DialogBackend {
  public:
   virtual ~DialogBackend() = default;
-  virtual Result<void> ask_yes_no(const std::string& title, const std::string& message,
+  // Shows `question` without blocking the event loop and returns at once. Once the user has
+  // answered, `on_answer` gets true for Yes and false for No, the Escape key or the close
+  // button; it is called exactly once, on any thread. An error means nothing is shown and
+  // `on_answer` is never called.
+  virtual Result<void> ask_yes_no(const YesNoQuestion& question,
                                   std::function<void(bool yes)> on_answer) = 0;
 };
 

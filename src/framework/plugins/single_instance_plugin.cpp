@@ -1,6 +1,5 @@
 #include "framework/plugins/single_instance_plugin.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -19,16 +18,27 @@ Result<void> SingleInstancePlugin::setup(App& app) {
   std::error_code ec;
   const std::string cwd = std::filesystem::current_path(ec).string();
   std::weak_ptr<AppCore> weak = app.core();
+  EventLoop* loop = &app.loop();
   auto forwarded = (*backend)->acquire_or_forward(
       app.context().config.identifier, app.platform().command_line(), cwd,
-      [weak, cb = callback_](std::vector<std::string> args, std::string dir) {
-        if (auto core = weak.lock()) {
-          App handle(core);
-          cb(handle, std::move(args), std::move(dir));
-        }
+      [weak, loop, cb = callback_](std::vector<std::string> args, std::string dir) {
+        // The callback belongs to the main thread, whichever thread the backend hears it on.
+        loop->post([weak, cb, args = std::move(args), dir = std::move(dir)]() mutable {
+          if (auto core = weak.lock()) {
+            App handle(core);
+            cb(handle, std::move(args), std::move(dir));
+          }
+        });
       });
-  if (!forwarded) return forwarded.error();
-  if (!*forwarded) std::exit(0);  // handed over to the running instance
+  if (!forwarded) {
+    if (forwarded.error().code != errc::kUnavailable) return forwarded.error();
+    // No place for the channel here: this start runs on its own.
+    drop_error(forwarded, "single start is unavailable on this system");
+    return ok();
+  }
+  if (!*forwarded) {
+    return Error::make(errc::kHandedOver, "handed over to the running instance");
+  }
   app.manage(std::shared_ptr<SingleInstanceBackend>(std::move(backend).value()));
   return ok();
 }

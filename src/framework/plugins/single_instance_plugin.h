@@ -8,8 +8,9 @@
 
 namespace hm::fw {
 
-// Keeps one running instance: a second start hands its command line to the first and ends
-// with status 0 while its application is being built.
+// Keeps one running instance: a second start hands its command line to the first, and the
+// build of its application ends with errc::kHandedOver before any window exists. The callback
+// runs on the main thread of the running instance.
 class SingleInstancePlugin final : public Plugin {
  public:
   using Callback = std::function<void(App&, std::vector<std::string> args, std::string cwd)>;

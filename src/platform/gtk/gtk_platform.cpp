@@ -11,9 +11,11 @@
 #include "framework/pixel_scaling.h"
 #include "platform/gtk/gobject_ref.h"
 #include "platform/gtk/gtk_clipboard_facility.h"
+#include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_native_window.h"
 #include "platform/gtk/native_thread.h"
 #include "platform/gtk/sni_tray.h"
+#include "platform/gtk/unix_socket_single_instance.h"
 #include "platform/gtk/x11_foreground_window.h"
 #include "platform/gtk/x11_global_shortcuts.h"
 #include "platform/gtk/xdg_autostart.h"
@@ -243,6 +245,20 @@ fw::Result<std::unique_ptr<fw::AutostartBackend>> GtkPlatform::create_autostart(
   return std::unique_ptr<fw::AutostartBackend>(
       std::make_unique<XdgAutostart>(config_home() / "autostart" / (config.identifier + ".desktop"),
                                      config.product_name, std::move(argv)));
+}
+
+fw::Result<std::unique_ptr<fw::SingleInstanceBackend>> GtkPlatform::create_single_instance() {
+  // The session's private runtime folder; without one, the user's cache folder.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::filesystem::path base = runtime != nullptr && *runtime == '/'
+                                   ? std::filesystem::path(runtime)
+                                   : std::filesystem::path(g_get_user_cache_dir());
+  return std::unique_ptr<fw::SingleInstanceBackend>(
+      std::make_unique<UnixSocketSingleInstance>(std::move(base), clock_));
+}
+
+fw::Result<std::unique_ptr<fw::DialogBackend>> GtkPlatform::create_dialogs() {
+  return std::unique_ptr<fw::DialogBackend>(std::make_unique<GtkDialogs>(loop_));
 }
 
 }  // namespace hm::gtk

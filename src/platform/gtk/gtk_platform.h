@@ -42,6 +42,9 @@ class GtkPlatform final : public fw::Platform {
   fw::Result<std::unique_ptr<fw::ForegroundWindow>> create_foreground_window() override;
   fw::Result<std::unique_ptr<fw::AutostartBackend>> create_autostart(
       const std::vector<std::string>& launch_args) override;
+  // Single start through a Unix socket in the user's runtime folder; GTK message dialogs.
+  fw::Result<std::unique_ptr<fw::SingleInstanceBackend>> create_single_instance() override;
+  fw::Result<std::unique_ptr<fw::DialogBackend>> create_dialogs() override;
 
  private:
   // Answers a request of the local scheme from the embedded assets.

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/plugins/single_instance_plugin.h"
+#include "main/second_start.h"
+#include "shell_harness.h"
+
+namespace hm {
+namespace {
+
+using test::ShellHarness;
+
+// The running instance, as start-up registers it, with its main window set up.
+class SecondStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ShellHarness::Options options;
+    options.extra_plugins.push_back(
+        std::make_unique<fw::SingleInstancePlugin>(focus_main_on_second_instance));
+    shell.build(std::move(options));
+    ASSERT_TRUE(shell.platform.second_start) << "did not become the running instance";
+  }
+
+  // A later start hands over its command line; the backend hears it on a thread of its own.
+  void second_start(std::vector<std::string> args = {"harrowmint-desktop", "--autostart"}) {
+    std::thread backend([&] { shell.platform.second_start(args, "/somewhere"); });
+    backend.join();
+  }
+
+  ShellHarness shell;
+};
+
+TEST_F(SecondStart, ReachesTheMainThreadAndShowsAndFocusesAHiddenMainWindow) {
+  ASSERT_TRUE(shell.setup(/*launched_by_autostart=*/true).ok());
+  fake::FakeWindow* main = shell.platform.window("main");
+  main->log.clear();
+  second_start();
+  EXPECT_TRUE(main->log.empty()) << "acted off the main thread";
+  shell.platform.loop.run_pending();
+  EXPECT_EQ(main->log, (std::vector<std::string>{"show", "focus"}));
+  EXPECT_TRUE(main->visible);
+}
+
+TEST_F(SecondStart, LeavesAMinimizedMainWindowMinimized) {
+  ASSERT_TRUE(shell.setup().ok());
+  fake::FakeWindow* main = shell.platform.window("main");
+  main->minimized = true;
+  main->log.clear();
+  second_start({"harrowmint-desktop", "anything", ""});
+  shell.platform.loop.run_pending();
+  EXPECT_EQ(main->log, (std::vector<std::string>{"show", "focus"}));
+  EXPECT_TRUE(main->minimized);
+}
+
+TEST_F(SecondStart, GoesOnPastAFailedShowAndDoesNothingWithoutAMainWindow) {
+  second_start();
+  shell.platform.loop.run_pending();  // no main window yet: nothing to do
+
+  ASSERT_TRUE(shell.setup(true).ok());
+  fake::FakeWindow* main = shell.platform.window("main");
+  main->log.clear();
+  main->fail_next = fw::Error::make(fw::errc::kPlatform, "refused");
+  second_start();
+  shell.platform.loop.run_pending();
+  EXPECT_EQ(main->log, (std::vector<std::string>{"show (failed)", "focus"}));
+}
+
+TEST_F(SecondStart, ArrivingAfterTheApplicationIsGoneDoesNothing) {
+  auto call = shell.platform.second_start;
+  shell.app.reset();
+  call({"harrowmint-desktop"}, "/");
+  shell.platform.loop.run_pending();
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace hm
