@@ -193,11 +193,30 @@ fw::Result<std::unique_ptr<fw::SingleInstanceBackend>> FakePlatform::create_sing
   return std::unique_ptr<fw::SingleInstanceBackend>(std::make_unique<FakeSingleInstance>(*this));
 }
 
+namespace {
+class FakeAutostart final : public fw::AutostartBackend {
+ public:
+  explicit FakeAutostart(FakePlatform& platform) : platform_(platform) {}
+  fw::Result<void> enable() override { return set(true); }
+  fw::Result<void> disable() override { return set(false); }
+  fw::Result<bool> is_enabled() override { return platform_.autostart_enabled; }
+
+ private:
+  fw::Result<void> set(bool on) {
+    if (platform_.autostart_error) return *platform_.autostart_error;
+    platform_.autostart_enabled = on;
+    return fw::ok();
+  }
+  FakePlatform& platform_;
+};
+}  // namespace
+
 fw::Result<std::unique_ptr<fw::AutostartBackend>> FakePlatform::create_autostart(
     const std::vector<std::string>& launch_args) {
   facility_calls.push_back("autostart");
   autostart_args = launch_args;
-  return fw::unavailable("start at sign-in");
+  if (!autostart_available) return fw::unavailable("start at sign-in");
+  return std::unique_ptr<fw::AutostartBackend>(std::make_unique<FakeAutostart>(*this));
 }
 
 fw::Result<std::unique_ptr<fw::DialogBackend>> FakePlatform::create_dialogs() {

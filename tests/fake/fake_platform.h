@@ -144,6 +144,10 @@ class FakePlatform final : public fw::Platform {
   FakeDialogs dialogs;
   std::vector<std::string> facility_calls;  // facilities asked for, in order
   std::vector<std::string> autostart_args;
+  // The sign-in entry, when a test offers one (by default the facility is unavailable).
+  bool autostart_available = false;
+  bool autostart_enabled = false;
+  std::optional<fw::Error> autostart_error;  // enable and disable fail with it
   std::optional<fw::Error> tray_error;       // create_tray fails with it
   std::optional<fw::Error> shortcuts_error;  // create_global_shortcuts fails with it
   FakeShortcutTable shortcuts;               // the system's shortcut table

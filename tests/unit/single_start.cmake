@@ -8,3 +8,5 @@ if(HARROWMINT_PLATFORM STREQUAL "gtk")
     ${CMAKE_CURRENT_LIST_DIR}/unix_socket_single_instance_test.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/gtk/unix_socket_single_instance.cpp)
 endif()
+# The offer to start at sign-in, made once per installation.
+list(APPEND HM_UNIT_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/sign_in_offer_test.cpp)
