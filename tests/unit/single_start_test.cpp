@@ -52,7 +52,7 @@ TEST_F(SecondStart, LeavesAMinimizedMainWindowMinimized) {
   main->log.clear();
   second_start({"harrowmint-desktop", "anything", ""});
   shell.platform.loop.run_pending();
-  EXPECT_EQ(main->log, (std::vector<std::string>{"show", "focus"}));
+  EXPECT_EQ(main->log, (std::vector<std::string>{"show"})) << "focus would restore it";
   EXPECT_TRUE(main->minimized);
 }
 
@@ -66,7 +66,9 @@ TEST_F(SecondStart, GoesOnPastAFailedShowAndDoesNothingWithoutAMainWindow) {
   main->fail_next = fw::Error::make(fw::errc::kPlatform, "refused");
   second_start();
   shell.platform.loop.run_pending();
-  EXPECT_EQ(main->log, (std::vector<std::string>{"show (failed)", "focus"}));
+  // Still hidden, so the focus request has nothing to act on.
+  EXPECT_EQ(main->log, (std::vector<std::string>{"show (failed)"}));
+  EXPECT_FALSE(main->visible);
 }
 
 TEST_F(SecondStart, ArrivingAfterTheApplicationIsGoneDoesNothing) {
