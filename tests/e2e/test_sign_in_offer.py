@@ -27,7 +27,8 @@ class SignInOfferTest(ProgramTestCase):
         started = time.time()
         prog = self.launch(name=name)
         item = self.watcher.wait_for_item(30)
-        wid = self.desktop.wait_for_window(name=TITLE, timeout=30)
+        wid = poll(lambda: [w for w in self.desktop.search(name=TITLE) if not self.is_dialog(w)], 30,
+                   message="no main window")[0]
         reply = self.server.wait_for_report("presence", 60, since=started)
         self.assertTrue(reply.ok, reply.error)
         return prog, item, wid
@@ -39,8 +40,12 @@ class SignInOfferTest(ProgramTestCase):
         item.click("Open Harrowmint")
         poll(lambda: self.desktop.geometry(wid).mapped, 15, message="the main window did not come back")
 
+    def is_dialog(self, wid):
+        # The question bears the main window's title; its window type tells them apart.
+        return "_NET_WM_WINDOW_TYPE_DIALOG" in self.desktop.prop(wid, "_NET_WM_WINDOW_TYPE")
+
     def questions(self, wid):
-        return [w for w in self.desktop.search(name=TITLE) if w != wid]
+        return [w for w in self.desktop.search(name=TITLE) if w != wid and self.is_dialog(w)]
 
     def wait_for_question(self, wid):
         return poll(lambda: self.questions(wid), 20, message="no question was shown")[0]
