@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Load benchmark (not a test): the program against a bare one-view WebKitGTK window, in one run.
+
+For each subject: the time from process start to the web origin's page `load` event, the PSS of the
+whole process tree, and its CPU use (percent of one core) over the 10 s after load and over 10 s of
+idle after that. The ratios compare the program with the bare window whose web view does not
+composite (what the program should match on a machine without a GPU); the bare window with the
+engine's default is shown beside them. Runs on its own private desktop (Xvfb, private D-Bus); the
+web engine's compositing switch of the test desktop is taken out, so each subject decides alone.
+
+Usage: /usr/bin/python3 bench/load_bench.py --binary build-test/src/harrowmint-desktop [--runs 3]
+The binary must be built with HARROWMINT_WEB_ORIGIN=http://127.0.0.1:<port> of the fixture origin
+(HARROWMINT_E2E_PORT, 47311 by default).
+"""
+import argparse
+import os
+import statistics
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from harness.dbus_tray import FakeWatcher  # noqa: E402
+from harness.fixture_server import FixtureServer  # noqa: E402
+from harness.session import Session  # noqa: E402
+from startup_bench import pss_kib, tree_pids  # noqa: E402
+
+BARE_WINDOW = Path(__file__).resolve().parent / "bare_window.py"
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+LOAD_SCRIPT = """
+const loaded = () => __e2e.report('bench-load', true, Date.now());
+if (document.readyState === 'complete') loaded(); else addEventListener('load', loaded);
+"""
+
+
+def cpu_seconds(pids):
+    """utime + stime of each process, by pid."""
+    out = {}
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            out[pid] = (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+        except (OSError, IndexError, ValueError):
+            pass
+    return out
+
+
+def cpu_percent(root, seconds):
+    """CPU of the tree under root over the next `seconds`, in percent of one core."""
+    before = cpu_seconds(tree_pids(root))
+    time.sleep(seconds)
+    after = cpu_seconds(tree_pids(root))
+    used = sum(t - before.get(pid, 0.0) for pid, t in after.items())
+    return 100.0 * used / seconds
+
+
+def one_run(subject, binary, window, idle_wait):
+    with Session(wm=True) as session, FakeWatcher(session.bus_address), FixtureServer() as server:
+        session.env.pop("WEBKIT_DISABLE_COMPOSITING_MODE", None)
+        server.set_page_script("/desktop-auth", LOAD_SCRIPT)
+        if subject == "program":
+            argv = [binary]
+        else:
+            argv = ["/usr/bin/python3", str(BARE_WINDOW), server.url("/desktop-auth"),
+                    "--compositing", subject.split("-", 1)[1]]
+        t0 = time.time()
+        proc = session.spawn(argv, name=subject)
+        report = server.wait_for_report("bench-load", 60)
+        load_s = report.value / 1000.0 - t0
+        after_load = cpu_percent(proc.pid, window)
+        time.sleep(idle_wait)
+        idle = cpu_percent(proc.pid, window)
+        memory_mib = pss_kib(tree_pids(proc.pid)) / 1024
+        return dict(load=load_s * 1000, memory=memory_mib, cpu_load=after_load, cpu_idle=idle)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--window", type=float, default=10.0, help="seconds of each CPU reading")
+    parser.add_argument("--idle-wait", type=float, default=5.0,
+                        help="seconds between the after-load and the idle CPU readings")
+    args = parser.parse_args()
+    subjects = ("program", "bare-never", "bare-default")
+    rows = {s: [] for s in subjects}
+    for run in range(args.runs):
+        for subject in subjects:  # interleaved, so drift in the machine's load hits all alike
+            rows[subject].append(one_run(subject, os.path.abspath(args.binary), args.window,
+                                         args.idle_wait))
+            print(f"run {run + 1} {subject}: {rows[subject][-1]}", file=sys.stderr)
+
+    def median(subject, key):
+        return statistics.median(r[key] for r in rows[subject])
+
+    # (key, label, unit, format, goal: the program's ratio to bare for time and memory, an
+    # absolute bound for CPU after load)
+    metrics = (("load", "start -> web origin page loaded", "ms", "{:.0f}", ("ratio", 1.15)),
+               ("memory", "PSS of the process tree", "MiB", "{:.0f}", ("ratio", 1.10)),
+               ("cpu_load", f"CPU in the {args.window:.0f} s after load", "% of a core", "{:.1f}",
+                ("bound", 10.0)),
+               ("cpu_idle", f"CPU at idle ({args.window:.0f} s)", "% of a core", "{:.1f}", None))
+    print(f"medians of {args.runs} runs; bare = the bare window without compositing")
+    for key, label, unit, fmt, goal in metrics:
+        values = "  ".join(f"{s} {fmt.format(median(s, key))}" for s in subjects)
+        line = f"{label} ({unit}): {values}"
+        if goal and goal[0] == "ratio":
+            ratio = median("program", key) / max(median("bare-never", key), 1e-9)
+            line += f"  program/bare {ratio:.2f}x (goal <= {goal[1]:.2f}x)"
+        elif goal:
+            line += f"  (goal: program < {goal[1]:.0f})"
+        print(line)
+
+if __name__ == "__main__":
+    main()
