@@ -3,10 +3,11 @@
 
 For each subject: the time from process start to the web origin's page `load` event, the PSS of the
 whole process tree, and its CPU use (percent of one core) over the 10 s after load and over 10 s of
-idle after that. The ratios compare the program with the bare window whose web view does not
-composite (what the program should match on a machine without a GPU); the bare window with the
-engine's default is shown beside them. Runs on its own private desktop (Xvfb, private D-Bus); the
-web engine's compositing switch of the test desktop is taken out, so each subject decides alone.
+idle after that. The ratios (median of the run-by-run ratios) compare the program with the bare
+window whose web view does not composite (what the program should match on a machine without a
+GPU); the bare window with the engine's default is shown beside them. Runs on its own private
+desktop (Xvfb, private D-Bus); the web engine's compositing switch of the test desktop is taken
+out, so each subject decides alone.
 
 Usage: /usr/bin/python3 bench/load_bench.py --binary build-test/src/harrowmint-desktop [--runs 3]
 The binary must be built with HARROWMINT_WEB_ORIGIN=http://127.0.0.1:<port> of the fixture origin
@@ -29,6 +30,20 @@ from startup_bench import pss_kib, tree_pids  # noqa: E402
 
 BARE_WINDOW = Path(__file__).resolve().parent / "bare_window.py"
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+# A page shaped like a web app's first screen: a header, a long list and a spinner that turns for
+# three seconds after load, then stops, so the idle reading sees a still page.
+PAGE_BODY = """
+<style>
+  header { height: 56px; background: #1d3557; color: #fff; font: 20px sans-serif; padding: 16px; }
+  li { font: 14px sans-serif; padding: 6px 16px; border-bottom: 1px solid #ddd; }
+  .spinner { position: fixed; right: 24px; top: 12px; width: 32px; height: 32px;
+             border: 4px solid #fff; border-top-color: transparent; border-radius: 50%;
+             animation: spin 1s linear 3; }
+  @keyframes spin { to { transform: rotate(360deg); } }
+</style>
+<header>Harrowmint<div class="spinner"></div></header>
+<ul>""" + "".join(f"<li>Item {i}: some text of a list row</li>" for i in range(200)) + "</ul>"
+STILL = "<style>.spinner { animation: none; }</style>"
 LOAD_SCRIPT = """
 const loaded = () => __e2e.report('bench-load', true, Date.now());
 if (document.readyState === 'complete') loaded(); else addEventListener('load', loaded);
@@ -57,10 +72,10 @@ def cpu_percent(root, seconds):
     return 100.0 * used / seconds
 
 
-def one_run(subject, binary, window, idle_wait):
+def one_run(subject, binary, window, idle_wait, body):
     with Session(wm=True) as session, FakeWatcher(session.bus_address), FixtureServer() as server:
         session.env.pop("WEBKIT_DISABLE_COMPOSITING_MODE", None)
-        server.set_page_script("/desktop-auth", LOAD_SCRIPT)
+        server.set_page("/desktop-auth", body=body, script=LOAD_SCRIPT)
         if subject == "program":
             argv = [binary]
         else:
@@ -84,13 +99,16 @@ def main():
     parser.add_argument("--window", type=float, default=10.0, help="seconds of each CPU reading")
     parser.add_argument("--idle-wait", type=float, default=5.0,
                         help="seconds between the after-load and the idle CPU readings")
+    parser.add_argument("--no-spinner", action="store_true",
+                        help="a still page: the CPU after load is then the engine's own")
     args = parser.parse_args()
+    body = PAGE_BODY + (STILL if args.no_spinner else "")
     subjects = ("program", "bare-never", "bare-default")
     rows = {s: [] for s in subjects}
     for run in range(args.runs):
         for subject in subjects:  # interleaved, so drift in the machine's load hits all alike
             rows[subject].append(one_run(subject, os.path.abspath(args.binary), args.window,
-                                         args.idle_wait))
+                                         args.idle_wait, body))
             print(f"run {run + 1} {subject}: {rows[subject][-1]}", file=sys.stderr)
 
     def median(subject, key):
@@ -103,12 +121,15 @@ def main():
                ("cpu_load", f"CPU in the {args.window:.0f} s after load", "% of a core", "{:.1f}",
                 ("bound", 10.0)),
                ("cpu_idle", f"CPU at idle ({args.window:.0f} s)", "% of a core", "{:.1f}", None))
-    print(f"medians of {args.runs} runs; bare = the bare window without compositing")
+    page = "still page" if args.no_spinner else "page with a 3 s spinner"
+    print(f"medians of {args.runs} runs, {page}; bare = the bare window without compositing")
     for key, label, unit, fmt, goal in metrics:
         values = "  ".join(f"{s} {fmt.format(median(s, key))}" for s in subjects)
         line = f"{label} ({unit}): {values}"
         if goal and goal[0] == "ratio":
-            ratio = median("program", key) / max(median("bare-never", key), 1e-9)
+            # Pair by pair, so drift in the machine's speed between runs cancels out.
+            ratio = statistics.median(p[key] / b[key]
+                                      for p, b in zip(rows["program"], rows["bare-never"]))
             line += f"  program/bare {ratio:.2f}x (goal <= {goal[1]:.2f}x)"
         elif goal:
             line += f"  (goal: program < {goal[1]:.0f})"

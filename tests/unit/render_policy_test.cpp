@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace hm {
@@ -15,6 +16,11 @@ struct RendererCase {
   std::optional<std::string> renderer;  // none: no GL context could be made
   WebRendering expected;
 };
+
+// The row's name, not its bytes, in the test's printed name.
+void PrintTo(const RendererCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WebRenderingFor : public ::testing::TestWithParam<RendererCase> {};
 

@@ -5,8 +5,25 @@
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace hm::gtk {
 namespace {
+
+// Hardware GL needs a GPU device node: DRM (Mesa, NVIDIA's DRM module), NVIDIA's own, or WSL's.
+// Without one, the only GL is a software one, and loading it here to ask would cost a few hundred
+// milliseconds and the renderer's memory for nothing.
+bool has_gpu_device() {
+  std::error_code error;
+  if (std::filesystem::exists("/dev/nvidia0", error) || std::filesystem::exists("/dev/dxg", error))
+    return true;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("renderD") || name.starts_with("card")) return true;
+  }
+  return false;  // no /dev/dri at all counts as none: the error is the answer
+}
 
 std::optional<std::string> renderer_on(EGLDisplay egl) {
   if (eglBindAPI(EGL_OPENGL_ES_API) == EGL_FALSE) return std::nullopt;
@@ -37,6 +54,7 @@ std::optional<std::string> renderer_on(EGLDisplay egl) {
 }  // namespace
 
 std::optional<std::string> probe_gl_renderer() {
+  if (!has_gpu_device()) return std::nullopt;
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
   Display* xdisplay = gdk_x11_display_get_xdisplay(display);
