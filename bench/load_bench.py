@@ -85,11 +85,12 @@ def one_run(subject, binary, window, idle_wait, body):
         proc = session.spawn(argv, name=subject)
         report = server.wait_for_report("bench-load", 60)
         load_s = report.value / 1000.0 - t0
+        request_s = server.wait_for_request("/desktop-auth", 1).time - t0
         after_load = cpu_percent(proc.pid, window)
         time.sleep(idle_wait)
         idle = cpu_percent(proc.pid, window)
         memory_mib = pss_kib(tree_pids(proc.pid)) / 1024
-        return dict(load=load_s * 1000, memory=memory_mib, cpu_load=after_load, cpu_idle=idle)
+        return dict(request=request_s * 1000, load=load_s * 1000, memory=memory_mib, cpu_load=after_load, cpu_idle=idle)
 
 
 def main():
@@ -116,7 +117,8 @@ def main():
 
     # (key, label, unit, format, goal: the program's ratio to bare for time and memory, an
     # absolute bound for CPU after load)
-    metrics = (("load", "start -> web origin page loaded", "ms", "{:.0f}", ("ratio", 1.15)),
+    metrics = (("request", "start -> web origin page requested", "ms", "{:.0f}", None),
+               ("load", "start -> web origin page loaded", "ms", "{:.0f}", ("ratio", 1.15)),
                ("memory", "PSS of the process tree", "MiB", "{:.0f}", ("ratio", 1.10)),
                ("cpu_load", f"CPU in the {args.window:.0f} s after load", "% of a core", "{:.1f}",
                 ("bound", 10.0)),
