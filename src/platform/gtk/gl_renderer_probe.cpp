@@ -56,12 +56,16 @@ std::optional<std::string> renderer_on(EGLDisplay egl) {
 std::optional<std::string> probe_gl_renderer() {
   if (!has_gpu_device()) return std::nullopt;
   GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
-  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
-  // Naming the platform spares EGL guessing what kind of native display it was given.
-  EGLDisplay egl = epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_x11")
-                       ? eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_EXT, xdisplay, nullptr)
-                       : eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(xdisplay));
+  EGLDisplay egl = EGL_NO_DISPLAY;
+  if (display != nullptr && GDK_IS_X11_DISPLAY(display)) {
+    Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+    // Naming the platform spares EGL guessing what kind of native display it was given.
+    egl = epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_x11")
+              ? eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_EXT, xdisplay, nullptr)
+              : eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(xdisplay));
+  } else {
+    egl = eglGetDisplay(EGL_DEFAULT_DISPLAY);  // another GDK backend: the driver's own choice
+  }
   if (egl == EGL_NO_DISPLAY) return std::nullopt;
   if (eglInitialize(egl, nullptr, nullptr) == EGL_FALSE) return std::nullopt;
   std::optional<std::string> renderer = renderer_on(egl);
