@@ -50,6 +50,21 @@ if (document.readyState === 'complete') loaded(); else addEventListener('load', 
 """
 
 
+def private_kib(pids):
+    """Pages of the tree's processes that no other process maps (USS): unlike PSS, they do not
+    shrink when other programs on the machine map the same libraries."""
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith(("Private_Clean:", "Private_Dirty:")):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
 def cpu_seconds(pids):
     """utime + stime of each process, by pid."""
     out = {}
@@ -89,8 +104,10 @@ def one_run(subject, binary, window, idle_wait, body):
         after_load = cpu_percent(proc.pid, window)
         time.sleep(idle_wait)
         idle = cpu_percent(proc.pid, window)
-        memory_mib = pss_kib(tree_pids(proc.pid)) / 1024
-        return dict(request=request_s * 1000, load=load_s * 1000, memory=memory_mib, cpu_load=after_load, cpu_idle=idle)
+        pids = tree_pids(proc.pid)
+        memory_mib, private_mib = pss_kib(pids) / 1024, private_kib(pids) / 1024
+        return dict(request=request_s * 1000, load=load_s * 1000, memory=memory_mib,
+                    private=private_mib, cpu_load=after_load, cpu_idle=idle)
 
 
 def main():
@@ -120,6 +137,7 @@ def main():
     metrics = (("request", "start -> web origin page requested", "ms", "{:.0f}", None),
                ("load", "start -> web origin page loaded", "ms", "{:.0f}", ("ratio", 1.15)),
                ("memory", "PSS of the process tree", "MiB", "{:.0f}", ("ratio", 1.10)),
+               ("private", "of which its own (USS)", "MiB", "{:.0f}", ("ratio", 1.10)),
                ("cpu_load", f"CPU in the {args.window:.0f} s after load", "% of a core", "{:.1f}",
                 ("bound", 10.0)),
                ("cpu_idle", f"CPU at idle ({args.window:.0f} s)", "% of a core", "{:.1f}", None))

@@ -1,4 +1,4 @@
-"""Web views on a machine whose GL is a software renderer (as under Xvfb) draw without compositing."""
+"""Web views draw without compositing where the GL is a software renderer, as under Xvfb."""
 import sys
 import unittest
 from pathlib import Path
