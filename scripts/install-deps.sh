@@ -11,7 +11,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \
   build-essential cmake pkg-config ninja-build clang-format \
-  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxtst-dev libxi-dev \
+  libgtk-3-dev libwebkit2gtk-4.1-dev libepoxy-dev libx11-dev libxtst-dev libxi-dev \
   libbrotli-dev libpng-dev nlohmann-json3-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth x11-utils x11-xserver-utils xdotool wmctrl openbox dbus dbus-x11 \

@@ -153,6 +153,11 @@ void GtkNativeWindow::build(const fw::WindowConfig& config, const WebViewSetup& 
   view_ = GObjectRef<GtkWidget>::retain(
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context,
                               "user-content-manager", content_.get(), nullptr)));
+  if (setup.rendering == WebRendering::kNoCompositing) {
+    webkit_settings_set_hardware_acceleration_policy(
+        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view_.get())),
+        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   window_ = GObjectRef<GtkWidget>::retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   GtkWindow* win = window();
 

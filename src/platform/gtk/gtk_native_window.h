@@ -12,6 +12,7 @@
 #include "framework/native_window.h"
 #include "framework/window_config.h"
 #include "platform/gtk/gobject_ref.h"
+#include "platform/gtk/render_policy.h"
 
 namespace hm::gtk {
 
@@ -21,6 +22,7 @@ struct WebViewSetup {
   std::vector<std::string_view> page_scripts;  // the page-side API, run in every top document
   std::string local_origin;                    // "harrowmint://localhost"
   fw::EventLoop* loop = nullptr;
+  WebRendering rendering = WebRendering::kEngineDefault;  // decided once per process
 };
 
 // A GtkWindow holding one WebKitWebView, with the page bridge. Main thread only.

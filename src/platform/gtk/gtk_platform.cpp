@@ -9,6 +9,7 @@
 
 #include "framework/local_asset_url.h"
 #include "framework/pixel_scaling.h"
+#include "platform/gtk/gl_renderer_probe.h"
 #include "platform/gtk/gobject_ref.h"
 #include "platform/gtk/gtk_clipboard_facility.h"
 #include "platform/gtk/gtk_dialogs.h"
@@ -109,6 +110,9 @@ fw::Result<void> GtkPlatform::init(const fw::AppContext& context) {
                            "cannot open the display (is DISPLAY set to a running X server?)");
   }
   if (context.default_window_icon) set_default_icon(*context.default_window_icon);
+  // Before the engine touches GL: the probe's EGL display is gone again when the engine makes its
+  // own.
+  rendering_ = web_rendering_for(probe_gl_renderer());
 
   // The embedded assets, under a scheme of their own. Local: pages of other schemes can neither
   // load nor open it. Secure: its pages are secure contexts, as https pages are.
@@ -163,6 +167,7 @@ fw::Result<std::unique_ptr<fw::NativeWindow>> GtkPlatform::create_window(
   setup.page_scripts = context_->page_api_scripts;
   setup.local_origin = local_origin();
   setup.loop = &loop_;
+  setup.rendering = rendering_;
   auto window = GtkNativeWindow::create(config, host, setup);
   if (!window) return window.error();
   return std::unique_ptr<fw::NativeWindow>(std::move(window).value());

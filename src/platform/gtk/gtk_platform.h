@@ -4,6 +4,7 @@
 
 #include "framework/platform.h"
 #include "platform/gtk/gtk_event_loop.h"
+#include "platform/gtk/render_policy.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
@@ -54,6 +55,7 @@ class GtkPlatform final : public fw::Platform {
   fw::SystemClock clock_;
   const fw::AppContext* context_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;  // ours, kept until the process ends
+  WebRendering rendering_ = WebRendering::kEngineDefault;
 };
 
 }  // namespace hm::gtk
