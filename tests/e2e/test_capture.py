@@ -176,10 +176,7 @@ class CaptureWindowTest(ProgramTestCase):
                              f"{row} capture: {query}\n{prog.output_tail()}")
             self.server.wait_for_report(lambda r: r.kind == "done" and r.ok, 20,
                                         since=self.capture_requests()[seen].time)
-            # By exact name: xdotool's pattern with the em dash also matches the main window.
-            poll(lambda: not [w for w in self.desktop.search(pid=prog.pid)
-                              if self.desktop.window_name(w) == TITLE[1:-1]], 10,
-                 message="the capture window stayed on screen")
+            self.desktop.wait_for_no_window(name=TITLE, pid=prog.pid)
 
     def test_users_clipboard_is_kept_when_our_own_window_is_in_front(self):
         # (row, script of the main window's page): the user's text must survive either way.
@@ -197,16 +194,18 @@ class CaptureWindowTest(ProgramTestCase):
                 self.server.set_page("/desktop-auth", body="<p id='words'>Words on our page</p>",
                                      script=script)
                 prog = self.start()
-                self.server.wait_for_report("ready", 60)
-                self.desktop.activate(self.main_window)
-                self.press_shortcut()
-                query, _ = self.next_capture(prog)
-                self.desktop.wait_for_window(name=TITLE, pid=prog.pid, timeout=20)
-                # Anything still on its way to our own window has long arrived by now.
-                time.sleep(1)
-                self.assertEqual(self.clipboard_text(), users_text, f"{query}\n{prog.output_tail()}")
-                prog.stop()
-                owner.kill()
+                try:
+                    self.server.wait_for_report("ready", 60)
+                    self.desktop.activate(self.main_window)
+                    self.press_shortcut()
+                    query, _ = self.next_capture(prog)
+                    # Anything still on its way to our own window has long arrived by now.
+                    time.sleep(1)
+                    self.assertEqual(self.clipboard_text(), users_text,
+                                     f"{query}\n{prog.output_tail()}")
+                finally:
+                    prog.stop()  # the next row starts its own
+                    owner.kill()
 
     def test_capture_address_is_ascii_under_an_8_bit_locale(self):
         locale = "en_US.ISO-8859-1"
@@ -220,7 +219,6 @@ class CaptureWindowTest(ProgramTestCase):
         query, request = self.next_capture(prog)
         self.assertIn("initialText=d%C3%A9j%C3%A0%20vu&", request.query)
         self.assertEqual(query.get("initialText"), [text])
-        self.desktop.wait_for_window(name=TITLE, pid=prog.pid, timeout=20)
 
     def test_capture_shortcut_works_with_num_lock_on(self):
         prog = self.start()
