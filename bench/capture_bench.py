@@ -26,7 +26,7 @@ from harness.program import Desktop, Program  # noqa: E402
 from harness.session import Session  # noqa: E402
 from harness.wait import poll  # noqa: E402
 
-TITLE = "Quick capture — Harrowmint"
+TITLE = "^Quick capture — Harrowmint$"
 FLOOR_MS = 380
 GI_PYTHON = "/usr/bin/python3" if Path("/usr/bin/python3").exists() else sys.executable
 SOURCE_APP = r"""
@@ -64,10 +64,8 @@ def run(binary, grabs):
             # By exact name: xdotool's pattern with the em dash also matches the main window.
             if wid is not None:
                 return [wid] if desktop.geometry(wid).mapped else []
-            # A plain ASCII pattern: xdotool's with the em dash also matches the main window.
-            found = desktop._run("xdotool", "search", "--name", "^Quick capture", check=False)
-            return [w for w in map(int, found.stdout.split())
-                    if desktop.window_name(w) == TITLE and desktop.geometry(w).mapped]
+            # Without the pid: a search by pid is slow while the new window is being built.
+            return desktop.search(name=TITLE)
 
         for seen in range(grabs):
             desktop.activate(source_window)
