@@ -110,8 +110,11 @@ class CaptureWindowTest(ProgramTestCase):
 
     def assert_opens_on_the_capture_page(self, prog, clear_modifiers=True):
         self.press_shortcut(clear_modifiers)
-        request = poll(self.capture_requests, 20,
-                       message=f"the capture page was not loaded\n{prog.output_tail()}")[0]
+        try:
+            request = poll(self.capture_requests, 20)[0]
+        except TimeoutError:
+            self.fail(f"the capture page was not loaded; requests: "
+                      f"{[(r.path, r.query) for r in self.server.requests()]}\n{prog.output_tail()}")
         query = parse_qs(request.query, keep_blank_values=True)
         self.assertEqual(query["source"], ["desktop"])
         for flag in FLAGS:
@@ -176,7 +179,10 @@ class CaptureWindowTest(ProgramTestCase):
                              f"{row} capture: {query}\n{prog.output_tail()}")
             self.server.wait_for_report(lambda r: r.kind == "done" and r.ok, 20,
                                         since=self.capture_requests()[seen].time)
-            self.desktop.wait_for_no_window(name=TITLE, pid=prog.pid)
+            # By exact name among the program's windows: xdotool ORs a name with a pid.
+            poll(lambda: not [w for w in self.desktop.search(pid=prog.pid)
+                              if self.desktop.window_name(w) == TITLE[1:-1]], 10,
+                 message="the capture window stayed on screen")
 
     def test_users_clipboard_is_kept_when_our_own_window_is_in_front(self):
         # (row, script of the main window's page): the user's text must survive either way.
