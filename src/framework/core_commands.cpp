@@ -1,13 +1,13 @@
 #include "framework/core_commands.h"
 
-#include <cctype>
+#include "framework/ascii.h"
 
 namespace hm::fw {
 
 bool is_valid_event_name(const std::string& name) {
   if (name.empty()) return false;
-  for (unsigned char c : name) {
-    if (!std::isalnum(c) && c != '-' && c != '/' && c != ':' && c != '_') return false;
+  for (char c : name) {
+    if (!is_ascii_alnum(c) && c != '-' && c != '/' && c != ':' && c != '_') return false;
   }
   return true;
 }

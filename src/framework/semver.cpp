@@ -1,7 +1,8 @@
 #include "framework/semver.h"
 
-#include <cctype>
 #include <vector>
+
+#include "framework/ascii.h"
 
 namespace hm::fw {
 namespace {
@@ -20,7 +21,7 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
 bool all_digits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    if (!is_ascii_digit(c)) return false;
   }
   return true;
 }
@@ -40,7 +41,7 @@ bool valid_identifiers(std::string_view s, bool numeric_no_leading_zero) {
   for (auto id : split(s, '.')) {
     if (id.empty()) return false;
     for (char c : id) {
-      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
+      if (!is_ascii_alnum(c) && c != '-') return false;
     }
     if (numeric_no_leading_zero && all_digits(id) && id.size() > 1 && id[0] == '0') return false;
   }

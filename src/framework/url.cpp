@@ -3,7 +3,6 @@
 #include "framework/ascii.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace hm::fw {
 namespace {
@@ -21,9 +20,8 @@ std::optional<Url> parse_url(std::string_view text) {
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;
   Url url;
   url.scheme = ascii_lower(text.substr(0, colon));
-  if (!std::all_of(url.scheme.begin(), url.scheme.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-      })) {
+  if (!std::all_of(url.scheme.begin(), url.scheme.end(),
+                   [](char c) { return is_ascii_alnum(c) || c == '+' || c == '-' || c == '.'; })) {
     return std::nullopt;
   }
   std::string_view rest = text.substr(colon + 1);
@@ -60,7 +58,7 @@ std::optional<Url> parse_url(std::string_view text) {
   if (!port_text.empty()) {
     uint32_t p = 0;
     for (char ch : port_text) {
-      if (!std::isdigit(static_cast<unsigned char>(ch))) return std::nullopt;
+      if (!is_ascii_digit(ch)) return std::nullopt;
       p = p * 10 + static_cast<uint32_t>(ch - '0');
       if (p > 65535) return std::nullopt;
     }
@@ -94,10 +92,11 @@ std::string percent_encode(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out.push_back(static_cast<char>(c));
+  for (const char byte : text) {
+    if (is_ascii_alnum(byte) || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+      out.push_back(byte);
     } else {
+      const auto c = static_cast<unsigned char>(byte);
       out.push_back('%');
       out.push_back(kHex[c >> 4]);
       out.push_back(kHex[c & 15]);

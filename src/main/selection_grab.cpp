@@ -107,14 +107,19 @@ void restore_clipboard(fw::App& app, const std::optional<std::string>& previous,
 
 CaptureResult capture_selection(fw::App& app) {
   CaptureResult result;
+  std::unique_ptr<fw::ForegroundWindow> front;
   if (auto facility = app.platform().create_foreground_window()) {
-    if (auto info = (*facility)->describe()) {
+    front = std::move(facility).value();
+    if (auto info = front->describe()) {
       result.source_title = truncate_chars(info->title, kSourceLimit).first;
       result.source_app = truncate_chars(info->app_name, kSourceLimit).first;
     }
   }
 
   app.clock().sleep_for(kBeforeGrab);
+  // Our own window would see the keystrokes only after the grab, which holds the main thread: its
+  // copy would then replace the text put back. So it gets none, and the clipboard stays as it is.
+  if (front && front->keyboard_focus_is_ours()) return result;
   const std::optional<std::string> previous = read_clipboard(app);
   const std::string sentinel = make_sentinel(app);
   fw::drop_error(with_clipboard<void>(

@@ -1,4 +1,5 @@
 """Quick capture on the real program: the shortcut opens the capture window on the capture page."""
+import json
 import subprocess
 import sys
 import time
@@ -34,14 +35,67 @@ GLib.idle_add(lambda: print("ready", flush=True))
 Gtk.main()
 """
 
+# The clipboard as other programs see it: `own TEXT` owns it with TEXT until killed; `read` prints
+# its UTF8_STRING as JSON (null when there is none).
+CLIPBOARD_TOOL = r"""
+import json
+import sys
+import gi
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, GLib, Gtk
+board = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
+if sys.argv[1] == "own":
+    board.set_text(sys.argv[2], -1)
+    GLib.idle_add(lambda: print("ready", flush=True))
+    Gtk.main()
+else:
+    data = board.wait_for_contents(Gdk.Atom.intern("UTF8_STRING", False))
+    raw = data.get_data() if data is not None and data.get_length() >= 0 else None
+    print(json.dumps(None if raw is None else raw.decode("utf-8", "replace")), flush=True)
+"""
+
 
 class CaptureWindowTest(ProgramTestCase):
-    def start(self):
+    def start(self, env=None):
         """A program whose setup has finished: the shortcut is held and the main window is up."""
-        prog = self.launch()
+        prog = self.launch(env=env)
         self.watcher.wait_for_item(30)
-        self.desktop.wait_for_window(name="^Harrowmint$", pid=prog.pid, timeout=30)
+        self.main_window = self.desktop.wait_for_window(name="^Harrowmint$", pid=prog.pid,
+                                                        timeout=30)
         return prog
+
+    def start_source(self, text, name="source"):
+        """Another program's window with `text` selected; returns its process."""
+        source = self.session.spawn([GI_PYTHON, "-c", SOURCE_APP, text], name=name,
+                                    stdout=subprocess.PIPE)
+        self.addCleanup(source.kill)
+        self.assertEqual(source.stdout.readline().strip(), b"ready")
+        return source
+
+    def activate_source(self, source):
+        self.desktop.activate(
+            self.desktop.wait_for_window(name=f"^{SOURCE_TITLE}$", pid=source.pid, timeout=10))
+
+    def clipboard_text(self):
+        """The clipboard's text as another program pastes it; None when it holds none."""
+        r = self.session.run([GI_PYTHON, "-c", CLIPBOARD_TOOL, "read"], timeout=30)
+        return json.loads(r.stdout)
+
+    def own_clipboard(self, text):
+        """Another program copies `text` and keeps owning the clipboard."""
+        owner = self.session.spawn([GI_PYTHON, "-c", CLIPBOARD_TOOL, "own", text],
+                                   name="clipboard-owner", stdout=subprocess.PIPE)
+        self.addCleanup(owner.kill)
+        self.assertEqual(owner.stdout.readline().strip(), b"ready")
+        self.assertEqual(self.clipboard_text(), text)
+        return owner
+
+    def next_capture(self, prog, seen=0):
+        """The query of the first capture page load after `seen` earlier ones."""
+        request = poll(lambda: self.capture_requests()[seen:], 20,
+                       message=f"the capture page was not loaded\n{prog.output_tail()}")[0]
+        return parse_qs(request.query, keep_blank_values=True), request
 
     def capture_requests(self):
         """Loads of the capture page that carry a capture (the full address, not the base one)."""
@@ -56,8 +110,11 @@ class CaptureWindowTest(ProgramTestCase):
 
     def assert_opens_on_the_capture_page(self, prog, clear_modifiers=True):
         self.press_shortcut(clear_modifiers)
-        request = poll(self.capture_requests, 20,
-                       message=f"the capture page was not loaded\n{prog.output_tail()}")[0]
+        try:
+            request = poll(self.capture_requests, 20)[0]
+        except TimeoutError:
+            self.fail(f"the capture page was not loaded; requests: "
+                      f"{[(r.path, r.query) for r in self.server.requests()]}\n{prog.output_tail()}")
         query = parse_qs(request.query, keep_blank_values=True)
         self.assertEqual(query["source"], ["desktop"])
         for flag in FLAGS:
@@ -99,6 +156,75 @@ class CaptureWindowTest(ProgramTestCase):
         self.assertEqual(query.get("initialText"), [text], (query, prog.output_tail()))
         self.assertEqual([query[f][0] for f in FLAGS], ["true", "false", "false"])
         self.assertEqual(query["sourceTitle"], [SOURCE_TITLE])
+
+    def test_every_capture_of_a_run_carries_the_selection(self):
+        text = "Grabbed again & again"
+        # The capture page ends each capture as the web application does, so each press grabs
+        # anew; the last capture comes from a program started after the earlier ones.
+        self.server.set_page_script(
+            "/capture", "if (location.search.includes('hadSelection')) "
+            "await __e2e.invoke('done', 'capture-done', {saved: false});")
+        source = self.start_source(text)
+        prog = self.start()
+        rows = ("first", "second", "third", "fourth", "from a new program")
+        for seen, row in enumerate(rows):
+            if row == "from a new program":
+                source.kill()
+                source.wait(10)
+                source = self.start_source(text, name="source-2")
+            self.activate_source(source)
+            self.press_shortcut()
+            query, _ = self.next_capture(prog, seen)
+            self.assertEqual((query.get("initialText"), query["hadSelection"]), ([text], ["true"]),
+                             f"{row} capture: {query}\n{prog.output_tail()}")
+            self.server.wait_for_report(lambda r: r.kind == "done" and r.ok, 20,
+                                        since=self.capture_requests()[seen].time)
+            # By exact name among the program's windows: xdotool ORs a name with a pid.
+            poll(lambda: not [w for w in self.desktop.search(pid=prog.pid)
+                              if self.desktop.window_name(w) == TITLE[1:-1]], 10,
+                 message="the capture window stayed on screen")
+
+    def test_users_clipboard_is_kept_when_our_own_window_is_in_front(self):
+        # (row, script of the main window's page): the user's text must survive either way.
+        rows = [
+            ("nothing selected in our page", "__e2e.report('ready', true);"),
+            ("text selected in our page",
+             "getSelection().selectAllChildren(document.getElementById('words'));"
+             "__e2e.report('ready', true, getSelection().toString());"),
+        ]
+        users_text = "the user's own copy"
+        for row, script in rows:
+            with self.subTest(row):
+                owner = self.own_clipboard(users_text)
+                self.server.clear()
+                self.server.set_page("/desktop-auth", body="<p id='words'>Words on our page</p>",
+                                     script=script)
+                prog = self.start()
+                try:
+                    self.server.wait_for_report("ready", 60)
+                    self.desktop.activate(self.main_window)
+                    self.press_shortcut()
+                    query, _ = self.next_capture(prog)
+                    # Anything still on its way to our own window has long arrived by now.
+                    time.sleep(1)
+                    self.assertEqual(self.clipboard_text(), users_text,
+                                     f"{query}\n{prog.output_tail()}")
+                finally:
+                    prog.stop()  # the next row starts its own
+                    owner.kill()
+
+    def test_capture_address_is_ascii_under_an_8_bit_locale(self):
+        locale = "en_US.ISO-8859-1"
+        installed = self.session.run(["locale", "-a"]).stdout.split()
+        self.assertIn("en_US.iso88591", installed, f"{locale} is missing: run scripts/install-deps.sh")
+        text = "déjà vu"
+        source = self.start_source(text)
+        prog = self.start(env={"LC_ALL": locale})
+        self.activate_source(source)
+        self.press_shortcut()
+        query, request = self.next_capture(prog)
+        self.assertIn("initialText=d%C3%A9j%C3%A0%20vu&", request.query)
+        self.assertEqual(query.get("initialText"), [text])
 
     def test_capture_shortcut_works_with_num_lock_on(self):
         prog = self.start()

@@ -140,6 +140,21 @@ TEST_F(X11Io, OwnerThatNeverAnswersIsAFailedRead) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// One read has one deadline, 1 s, whatever the owner does: parts that trickle in, or a refusal of
+// UTF8_STRING that comes just before it and leaves STRING to be asked.
+TEST_F(X11Io, SlowOwnerIsAFailedReadWithinTheBound) {
+  if (!expectation("HM_X11IO_SLOW_OWNER")) GTEST_SKIP() << "needs an owner that answers slowly";
+  auto board = clipboard();
+  ASSERT_TRUE(board);
+  const auto start = std::chrono::steady_clock::now();
+  auto read = board->read_text();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(read.ok()) << (read.ok() && *read ? **read : "no text");
+  // Not before the bound; after it only as late as a loaded machine makes it.
+  EXPECT_GE(took, std::chrono::milliseconds(950));
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
+}
+
 // What restoring the user's text relies on: other programs paste exactly what we wrote, and once
 // one of them takes the clipboard a read gives its text, not our stale one.
 TEST_F(X11Io, ServesItsTextUntilAnotherProgramTakesTheClipboard) {
@@ -178,6 +193,32 @@ TEST_F(X11Io, NoActiveWindowIsAFailure) {
   auto foreground = platform_->create_foreground_window();
   ASSERT_TRUE(foreground.ok()) << foreground.error().text();
   EXPECT_FALSE((*foreground)->describe().ok());
+}
+
+// Keys typed now go to one of our windows, not to another program's, even one that GDK keeps a
+// wrapper of (as it does for each new owner of the clipboard).
+TEST_F(X11Io, KeyboardFocusIsOursOnlyInOurOwnWindow) {
+  if (!expectation("HM_X11IO_OTHER_FOCUSED")) GTEST_SKIP() << "needs another program focused";
+  GdkDisplay* display = gdk_display_get_default();
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  auto foreground = platform_->create_foreground_window();
+  ASSERT_TRUE(foreground.ok()) << foreground.error().text();
+  Window focus = 0;
+  int revert_to = 0;
+  XGetInputFocus(xdisplay, &focus, &revert_to);
+  GdkWindow* wrapper = gdk_x11_window_foreign_new_for_display(display, focus);
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_FALSE((*foreground)->keyboard_focus_is_ours());
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_show_all(window);
+  pump_for(std::chrono::milliseconds(200));
+  XSetInputFocus(xdisplay, GDK_WINDOW_XID(gtk_widget_get_window(window)), RevertToParent,
+                 CurrentTime);
+  XSync(xdisplay, False);
+  EXPECT_TRUE((*foreground)->keyboard_focus_is_ours());
+  gtk_widget_destroy(window);
+  g_object_unref(wrapper);
 }
 
 // The grab's keystrokes: the focused program copies its selection over our sentinel.

@@ -7,6 +7,7 @@ class Handle final : public fw::ForegroundWindow {
  public:
   explicit Handle(FakeForegroundWindow& front) : front_(front) {}
   fw::Result<fw::ForegroundWindowInfo> describe() override { return front_.describe(); }
+  bool keyboard_focus_is_ours() override { return front_.keyboard_focus_is_ours(); }
 
  private:
   FakeForegroundWindow& front_;

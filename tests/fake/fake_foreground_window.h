@@ -14,12 +14,15 @@ class FakeForegroundWindow final : public fw::ForegroundWindow {
     return answer;
   }
 
+  bool keyboard_focus_is_ours() override { return focus_ours; }
+
   // A query handle as the platform hands it out.
   std::unique_ptr<fw::ForegroundWindow> open_handle();
 
   fw::Result<fw::ForegroundWindowInfo> answer =
       fw::Error::make(fw::errc::kNotFound, "no window is in front");
   int queries = 0;
+  bool focus_ours = false;  // typed keys go to one of our own windows
 };
 
 }  // namespace hm::fake

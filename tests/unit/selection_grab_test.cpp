@@ -161,6 +161,27 @@ TEST_F(SelectionGrab, DuplicateOnlyForTheSameBytesAsTheLastCopy) {
   EXPECT_EQ(last_capture(), "note ");  // a grab with no copy left it in place
 }
 
+// Keys sent to our own window would reach it only after the grab, and its copy would then
+// replace the text put back on the clipboard.
+TEST_F(SelectionGrab, OurOwnWindowInFrontGetsNoKeysAndTheClipboardStaysAsItIs) {
+  shell.platform.foreground.focus_ours = true;
+  shell.platform.foreground.answer = fw::ForegroundWindowInfo{"Harrowmint", "harrowmint-desktop"};
+  clipboard().text = "mine";
+  clipboard().copy_on_ctrl_c("words on our page");
+  shell.app->try_state<fw::Guarded<LastCapture>>()->lock()->text = "earlier";
+
+  ::testing::internal::CaptureStderr();
+  CaptureResult result = grab();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  EXPECT_EQ(result,
+            (CaptureResult{std::nullopt, false, "harrowmint-desktop", "Harrowmint", false, false}));
+  EXPECT_TRUE(clipboard().log.empty());
+  EXPECT_EQ(clipboard().text, "mine");
+  EXPECT_TRUE(keys().log.empty());
+  EXPECT_EQ(last_capture(), "earlier");
+}
+
 // ---- Key simulation unavailable or failing: the blank path ----
 
 struct BlankCase {

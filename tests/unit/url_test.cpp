@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+#include "framework/ascii.h"
+
 namespace hm {
 namespace {
 
@@ -51,6 +57,50 @@ TEST(PercentEncode, KeepsUnreservedAndEncodesTheRestAsUtf8Bytes) {
   EXPECT_EQ(fw::percent_encode("aZ09-._~"), "aZ09-._~");
   EXPECT_EQ(fw::percent_encode("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
 }
+
+// GTK sets the C library's locale from the environment; under an 8-bit locale <cctype> counts
+// bytes of UTF-8 text as letters.
+class UnderLocale : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    saved_ = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, GetParam()) == nullptr) {
+      GTEST_SKIP() << GetParam() << " is not installed (scripts/install-deps.sh makes it)";
+    }
+  }
+  void TearDown() override { std::setlocale(LC_ALL, saved_.c_str()); }
+
+ private:
+  std::string saved_;
+};
+
+TEST_P(UnderLocale, EveryByteIsEncodedAndCasedAsAscii) {
+  const std::string unreserved =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const bool kept = unreserved.find(static_cast<char>(b)) != std::string::npos;
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", b);
+    EXPECT_EQ(fw::percent_encode(byte), kept ? byte : std::string(hex)) << "byte " << b;
+    const bool upper = b >= 'A' && b <= 'Z';
+    const bool lower = b >= 'a' && b <= 'z';
+    EXPECT_EQ(fw::ascii_lower(byte), std::string(1, static_cast<char>(upper ? b + 32 : b))) << b;
+    EXPECT_EQ(fw::ascii_upper(byte), std::string(1, static_cast<char>(lower ? b - 32 : b))) << b;
+  }
+  EXPECT_EQ(fw::percent_encode("d\u00e9j\u00e0 vu"), "d%C3%A9j%C3%A0%20vu");
+  EXPECT_FALSE(fw::parse_url("h\xe9ttp://example.com/"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, UnderLocale,
+                         ::testing::Values("C", "en_US.ISO-8859-1", "C.UTF-8"),
+                         [](const auto& info) {
+                           std::string name;
+                           for (char c : std::string(info.param)) {
+                             if (fw::is_ascii_alnum(c)) name += c;
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace hm

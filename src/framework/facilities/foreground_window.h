@@ -16,6 +16,9 @@ class ForegroundWindow {
  public:
   virtual ~ForegroundWindow() = default;
   virtual Result<ForegroundWindowInfo> describe() = 0;
+  // True when typed keys now go to a window of this program; false when they go elsewhere or
+  // that cannot be told.
+  virtual bool keyboard_focus_is_ours() = 0;
 };
 
 }  // namespace hm::fw

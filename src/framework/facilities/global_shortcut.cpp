@@ -3,20 +3,19 @@
 #include "framework/ascii.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 namespace hm::fw {
 namespace {
 
 bool is_key_name(const std::string& key) {
-  if (key.size() == 1) return std::isalnum(static_cast<unsigned char>(key[0])) != 0;
+  if (key.size() == 1) return is_ascii_alnum(key[0]);
   static const std::vector<std::string> kNamed = {
       "SPACE", "TAB",    "ENTER",    "ESCAPE", "BACKSPACE", "DELETE", "INSERT", "HOME",
       "END",   "PAGEUP", "PAGEDOWN", "UP",     "DOWN",      "LEFT",   "RIGHT"};
   if (std::find(kNamed.begin(), kNamed.end(), key) != kNamed.end()) return true;
   if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F') {
-    if (!std::all_of(key.begin() + 1, key.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    if (!std::all_of(key.begin() + 1, key.end(), is_ascii_digit)) {
       return false;
     }
     const int n = std::stoi(key.substr(1));

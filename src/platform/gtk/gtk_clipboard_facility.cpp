@@ -6,11 +6,16 @@
 #include <chrono>
 #include <string_view>
 
+#include "platform/gtk/x11_own_window.h"
+
 namespace hm::gtk {
 namespace {
 
-// How long another program may take to answer a read.
-constexpr std::chrono::milliseconds kOwnerTimeout{2000};
+// One read from another program, every format tried and every part of a large text included,
+// ends by then or fails. An idle owner answers within a few milliseconds and sends a text of
+// megabytes in parts within a few hundred; the bound leaves room for a busy one without letting
+// an owner that stalls or trickles hold the event loop for long.
+constexpr std::chrono::milliseconds kReadBound{1000};
 
 // Key of the offered text on the owner object.
 constexpr const char* kTextKey = "hm-clipboard-text";
@@ -88,7 +93,7 @@ bool GtkClipboardFacility::owned_in_process() const {
   GdkDisplay* display = gtk_clipboard_get_display(clipboard_);
   const Window owner = XGetSelectionOwner(
       GDK_DISPLAY_XDISPLAY(display), gdk_x11_get_xatom_by_name_for_display(display, "CLIPBOARD"));
-  return owner != None && gdk_x11_window_lookup_for_display(display, owner) != nullptr;
+  return owner != None && is_own_x11_window(display, owner);
 }
 
 const std::string* GtkClipboardFacility::offered_text(GObject* owner) {
@@ -131,13 +136,14 @@ fw::Result<std::optional<std::string>> GtkClipboardFacility::read_text() {
 
 fw::Result<std::optional<std::string>> GtkClipboardFacility::read_from_other_program() {
   // UTF8_STRING by its length, so NUL bytes survive; else Latin-1 STRING.
-  auto utf8 = reader_->read("CLIPBOARD", "UTF8_STRING", kOwnerTimeout);
+  const auto deadline = std::chrono::steady_clock::now() + kReadBound;
+  auto utf8 = reader_->read("CLIPBOARD", "UTF8_STRING", deadline);
   if (!utf8) return utf8.error();
   if (*utf8) {
     if (!is_utf8(**utf8)) return clipboard_error("the clipboard's text is not valid UTF-8");
     return utf8;
   }
-  auto latin1 = reader_->read("CLIPBOARD", "STRING", kOwnerTimeout);
+  auto latin1 = reader_->read("CLIPBOARD", "STRING", deadline);
   if (!latin1) return latin1.error();
   if (!*latin1) return std::optional<std::string>();
   auto text = latin1_to_utf8(**latin1);

@@ -16,8 +16,8 @@ namespace hm::gtk {
 //
 // Another program's text is read on a connection of our own (X11SelectionReader) rather than with
 // GTK's wait calls: those run a nested main loop, in which a second grab could start (a shortcut
-// pressed again, a command) and block on the clipboard lock that the first one holds. Reads wait
-// at most two seconds for the owner's answer.
+// pressed again, a command) and block on the clipboard lock that the first one holds. A read of
+// another program's text ends within one second, all formats and parts included, or fails.
 //
 // GTK's text calls stop at a NUL byte, so the text we write is served by ourselves, with its
 // length, and while we still own the selection a read answers our own bytes: a text written here
@@ -42,7 +42,7 @@ class GtkClipboardFacility final : public fw::Clipboard {
                        std::unique_ptr<X11SelectionReader> reader);
   bool owns_selection() const;
   // True when the server names a window of this process as the owner (GTK answers without
-  // waiting). X11 only.
+  // waiting), not a window of another program that GDK merely knows. X11 only.
   bool owned_in_process() const;
   fw::Result<std::optional<std::string>> read_in_process();
   fw::Result<std::optional<std::string>> read_from_other_program();

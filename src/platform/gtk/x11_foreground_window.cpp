@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/gtk/x11_error_trap.h"
+#include "platform/gtk/x11_own_window.h"
 
 namespace hm::gtk {
 namespace {
@@ -166,6 +167,35 @@ fw::Result<fw::ForegroundWindowInfo> X11ForegroundWindow::describe() {
   info.app_name = application_name(display, window);
   if (trap.pop() != 0) return foreground_error("the active window went away while it was read");
   return info;
+}
+
+bool X11ForegroundWindow::keyboard_focus_is_ours() {
+  Display* display = GDK_DISPLAY_XDISPLAY(display_);
+  const Window root = DefaultRootWindow(display);
+  X11ErrorTrap trap(display_);  // the windows may go away while they are walked
+  Window focus = None;
+  int revert_to = 0;
+  XGetInputFocus(display, &focus, &revert_to);
+  if (focus == PointerRoot) {
+    Window pointer_root = None;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    focus = None;
+    XQueryPointer(display, root, &pointer_root, &focus, &root_x, &root_y, &x, &y, &mask);
+  }
+  // The focus may sit on a child of a toplevel (GDK's focus window) or on a window manager's frame.
+  bool ours = false;
+  for (Window window = focus; window != None && window != root && !ours;) {
+    ours = is_own_x11_window(display_, window);
+    Window tree_root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &tree_root, &parent, &children, &count)) break;
+    if (children != nullptr) XFree(children);
+    window = parent;
+  }
+  return trap.pop() == 0 && ours;
 }
 
 }  // namespace hm::gtk

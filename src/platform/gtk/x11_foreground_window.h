@@ -18,6 +18,9 @@ class X11ForegroundWindow final : public fw::ForegroundWindow {
   static fw::Result<std::unique_ptr<X11ForegroundWindow>> create();
 
   fw::Result<fw::ForegroundWindowInfo> describe() override;
+  // The X input focus (or, with the focus on PointerRoot, the window under the pointer) or one
+  // of its ancestors is a window of this process.
+  bool keyboard_focus_is_ours() override;
 
  private:
   explicit X11ForegroundWindow(GdkDisplay* display) : display_(display) {}

@@ -102,8 +102,7 @@ X11SelectionReader::~X11SelectionReader() {
 
 fw::Result<std::optional<std::string>> X11SelectionReader::read(const char* selection,
                                                                 const char* target,
-                                                                std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
+                                                                Deadline deadline) {
   const Atom selection_atom = XInternAtom(display_, selection, False);
   if (XGetSelectionOwner(display_, selection_atom) == None) {
     return std::optional<std::string>();
@@ -126,7 +125,7 @@ fw::Result<std::optional<std::string>> X11SelectionReader::read(const char* sele
   auto value = take_property(display_, window_, property_);
   if (!value) return reader_error(std::string("the owner of ") + selection + " sent no data");
   if (value->type == XInternAtom(display_, "INCR", False)) {
-    auto whole = read_increments(timeout);
+    auto whole = read_increments(deadline);
     if (!whole) return whole.error();
     return std::optional(std::move(whole).value());
   }
@@ -134,14 +133,14 @@ fw::Result<std::optional<std::string>> X11SelectionReader::read(const char* sele
   return std::optional(std::move(value->bytes));
 }
 
-fw::Result<std::string> X11SelectionReader::read_increments(std::chrono::milliseconds timeout) {
+fw::Result<std::string> X11SelectionReader::read_increments(Deadline deadline) {
   // Deleting the INCR property (done when it was read) asks for the first part; each part is
-  // deleted in turn to ask for the next, and an empty part ends the transfer. Each part gets the
-  // whole time-out, so a large text is not cut short.
+  // deleted in turn to ask for the next, and an empty part ends the transfer. All parts share the
+  // one deadline: an owner that trickles parts cannot hold us.
   std::string whole;
   while (true) {
     XEvent event;
-    if (!wait_for(display_, {window_, PropertyNotify, property_}, &event, Clock::now() + timeout)) {
+    if (!wait_for(display_, {window_, PropertyNotify, property_}, &event, deadline)) {
       return reader_error("the clipboard's owner stopped sending its text");
     }
     auto part = take_property(display_, window_, property_);

@@ -24,15 +24,17 @@ class X11SelectionReader {
   X11SelectionReader(const X11SelectionReader&) = delete;
   X11SelectionReader& operator=(const X11SelectionReader&) = delete;
 
+  using Deadline = std::chrono::steady_clock::time_point;
+
   // The selection's bytes as `target`; nothing when it has no owner or the owner refuses the
-  // target. Fails when the owner does not answer within `timeout`.
+  // target. Fails when the whole answer, all its parts included, has not come by `deadline`.
   fw::Result<std::optional<std::string>> read(const char* selection, const char* target,
-                                              std::chrono::milliseconds timeout);
+                                              Deadline deadline);
 
  private:
   X11SelectionReader(_XDisplay* display, unsigned long window);
   // The rest of an answer sent in parts.
-  fw::Result<std::string> read_increments(std::chrono::milliseconds timeout);
+  fw::Result<std::string> read_increments(Deadline deadline);
 
   _XDisplay* display_;
   unsigned long window_;    // unmapped requestor window, receives the answers

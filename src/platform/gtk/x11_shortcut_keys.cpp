@@ -3,7 +3,6 @@
 #include "framework/ascii.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 namespace hm::gtk {
@@ -37,17 +36,17 @@ constexpr NamedKey kNamedKeys[] = {
 std::string x11_keysym_name(const fw::Shortcut& shortcut) {
   const std::string key = fw::ascii_upper(shortcut.key);
   if (key.size() == 1) {
-    const auto c = static_cast<unsigned char>(key[0]);
-    if (std::isdigit(c)) return key;
+    const char c = key[0];
+    if (fw::is_ascii_digit(c)) return key;
     // The lower-case keysym is the one the keyboard map lists first for a letter key.
-    if (std::isalpha(c)) return std::string(1, static_cast<char>(std::tolower(c)));
+    if (fw::is_ascii_alpha(c)) return std::string(1, fw::ascii_to_lower(c));
     return {};
   }
   for (const auto& named : kNamedKeys) {
     if (key == named.accelerator) return named.keysym;
   }
   if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' &&
-      std::all_of(key.begin() + 1, key.end(), [](unsigned char c) { return std::isdigit(c); })) {
+      std::all_of(key.begin() + 1, key.end(), fw::is_ascii_digit)) {
     return key;  // "F1" .. "F24" are the keysym names as they stand
   }
   return {};
