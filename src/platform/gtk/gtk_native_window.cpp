@@ -150,9 +150,11 @@ fw::Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(const fw::W
 }
 
 void GtkNativeWindow::build(const fw::WindowConfig& config, const WebViewSetup& setup) {
-  view_ = GObjectRef<GtkWidget>::retain(
-      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context,
-                              "user-content-manager", content_.get(), nullptr)));
+  // Every view keeps its own content manager, so the bridge still knows which window a call
+  // came from when views share a web process.
+  view_ = GObjectRef<GtkWidget>::retain(GTK_WIDGET(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "user-content-manager",
+                   content_.get(), "related-view", setup.related_view, nullptr)));
   if (setup.rendering == WebRendering::kNoCompositing) {
     webkit_settings_set_hardware_acceleration_policy(
         webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view_.get())),

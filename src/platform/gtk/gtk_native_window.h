@@ -23,6 +23,8 @@ struct WebViewSetup {
   std::string local_origin;                    // "harrowmint://localhost"
   fw::EventLoop* loop = nullptr;
   WebRendering rendering = WebRendering::kEngineDefault;  // decided once per process
+  // A live view whose web process the new view joins; none gives the view a process of its own.
+  WebKitWebView* related_view = nullptr;
 };
 
 // A GtkWindow holding one WebKitWebView, with the page bridge. Main thread only.
@@ -67,6 +69,8 @@ class GtkNativeWindow final : public fw::NativeWindow {
   fw::Result<double> zoom() override;
   fw::Result<void> deliver_event(const std::string& event, const fw::Json& payload) override;
 
+  WebKitWebView* view() const { return WEBKIT_WEB_VIEW(view_.get()); }
+
  private:
   GtkNativeWindow(const fw::WindowConfig& config, fw::NativeWindowHost& host,
                   const WebViewSetup& setup);
@@ -74,7 +78,6 @@ class GtkNativeWindow final : public fw::NativeWindow {
   void connect_signals();
   void disconnect_signals();
   GtkWindow* window() const { return GTK_WINDOW(window_.get()); }
-  WebKitWebView* view() const { return WEBKIT_WEB_VIEW(view_.get()); }
   double scale() const;
   fw::PhysicalPosition current_outer_position() const;
   fw::PhysicalSize current_inner_size() const;

@@ -75,7 +75,12 @@ void finish_request(WebKitURISchemeRequest* request, guint status, const char* r
 }  // namespace
 
 GtkPlatform::GtkPlatform() = default;
-GtkPlatform::~GtkPlatform() = default;
+GtkPlatform::~GtkPlatform() {
+  if (process_host_view_ != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(process_host_view_),
+                                 reinterpret_cast<gpointer*>(&process_host_view_));
+  }
+}
 
 std::vector<std::string> GtkPlatform::command_line() {
   // The kernel's copy: arguments separated by NUL bytes, exactly as the program was started.
@@ -168,8 +173,15 @@ fw::Result<std::unique_ptr<fw::NativeWindow>> GtkPlatform::create_window(
   setup.local_origin = local_origin();
   setup.loop = &loop_;
   setup.rendering = rendering_;
+  // One web process for all windows: each further view would cost a process of its own.
+  setup.related_view = process_host_view_;
   auto window = GtkNativeWindow::create(config, host, setup);
   if (!window) return window.error();
+  if (process_host_view_ == nullptr) {
+    process_host_view_ = window.value()->view();
+    g_object_add_weak_pointer(G_OBJECT(process_host_view_),
+                              reinterpret_cast<gpointer*>(&process_host_view_));
+  }
   return std::unique_ptr<fw::NativeWindow>(std::move(window).value());
 }
 

@@ -7,6 +7,7 @@
 #include "platform/gtk/render_policy.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 
 namespace hm::gtk {
@@ -56,6 +57,9 @@ class GtkPlatform final : public fw::Platform {
   const fw::AppContext* context_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;  // ours, kept until the process ends
   WebRendering rendering_ = WebRendering::kEngineDefault;
+  // The first view still alive: later views share its web process. Cleared by GObject when the
+  // view goes.
+  WebKitWebView* process_host_view_ = nullptr;
 };
 
 }  // namespace hm::gtk

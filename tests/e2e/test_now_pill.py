@@ -1,0 +1,98 @@
+"""The Now pill in the real program: shown from the tray, placed, fed the current task, dragged,
+remembered across a restart, and never taking the focus."""
+import json
+import sys
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from harness.case import ProgramTestCase  # noqa: E402
+from harness.fixture_server import invoke_script  # noqa: E402
+from harness.wait import poll  # noqa: E402
+
+PILL_TITLE = "^Harrowmint — Now$"
+TASK = {"id": 7, "now": "Write the report", "stopAt": "17:30", "status": "in_progress"}
+
+
+class NowPillTest(ProgramTestCase):
+    def prefs(self):
+        path = self.session.app_config_dir / "desktop-prefs.json"
+        try:
+            return json.loads(path.read_text())
+        except (OSError, ValueError):
+            return None
+
+    def start_with_task(self):
+        self.server.set_page_script("/desktop-auth", "\n".join([
+            "await __e2e.listen('done', 'presence-done');",
+            invoke_script("set-presence", "set-presence", TASK),
+        ]))
+        prog = self.launch()
+        self.assertTrue(self.server.wait_for_report("done:listening", 60).ok)
+        self.assertTrue(self.server.wait_for_report("set-presence", 30).ok)
+        return prog
+
+    def show_pill_from_tray(self):
+        tray = self.watcher.wait_for_item(30)
+        tray.click("Show Now pill")
+        return tray, self.desktop.wait_for_window(name=PILL_TITLE, timeout=30)
+
+    def test_tray_shows_the_pill_top_right_without_focus_and_its_button_marks_done(self):
+        self.start_with_task()
+        main = self.desktop.wait_for_window(name="^Harrowmint$", timeout=30)
+        self.desktop.activate(main)
+        tray, pill = self.show_pill_from_tray()
+
+        geo = self.desktop.geometry(pill)
+        self.assertEqual((geo.x, geo.y, geo.width, geo.height), (1600, 20, 300, 48))
+        self.assertIn("_NET_WM_STATE_ABOVE", self.desktop.wm_state(pill))
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", self.desktop.wm_state(pill))
+        time.sleep(0.5)  # a focus change would have arrived by now
+        self.assertEqual(self.desktop.active_window(), main, "showing the pill took the focus")
+        self.assertTrue(poll(lambda: (self.prefs() or {}).get("pillVisible"), 10))
+        self.assertEqual(tray.find_menu_item("Hide Now pill").label, "Hide Now pill")
+
+        # The done button appears only once the pill's page holds the task.
+        def done_reached_main():
+            self.desktop.click(geo.x + geo.width - 24, geo.y + geo.height // 2)
+            return self.server.reports(lambda r: r.kind == "done")
+
+        (done,) = poll(done_reached_main, 30, interval=1.0,
+                       message="the pill's done button did not mark the task done")
+        self.assertEqual(done.value["id"], 7)
+        self.assertEqual(self.desktop.active_window(), main)
+
+    def test_a_dragged_pill_is_saved_after_the_drag_and_comes_back_there(self):
+        prog = self.start_with_task()
+        tray, pill = self.show_pill_from_tray()
+        start = self.desktop.geometry(pill)
+
+        def dragged():
+            x, y = start.x + 40, start.y + 24
+            self.desktop.move_mouse(x, y)
+            self.session.run(["xdotool", "mousedown", "1"])
+            for step in range(1, 11):
+                self.desktop.move_mouse(x - 60 * step, y + 40 * step)
+                time.sleep(0.03)
+            self.session.run(["xdotool", "mouseup", "1"])
+            now = self.desktop.geometry(pill)
+            return now if now.x < start.x - 300 else None
+
+        # The page may still be loading at the first tries.
+        moved = poll(dragged, 40, interval=1.0, message="the pill did not follow the drag")
+        poll(lambda: (self.prefs() or {}).get("pillX") == moved.x
+             and self.prefs().get("pillY") == moved.y, 10,
+             message=f"the file never held the dragged position {moved.x},{moved.y}: {self.prefs()}")
+
+        tray.click("Quit")
+        self.assertEqual(prog.wait(15), 0)
+        self.launch(name="second")
+        pill = self.desktop.wait_for_window(name=PILL_TITLE, timeout=30)
+        again = self.desktop.geometry(pill)
+        self.assertEqual((again.x, again.y), (moved.x, moved.y))
+
+
+if __name__ == "__main__":
+    unittest.main()
