@@ -53,7 +53,7 @@ class PillWindow : public ::testing::Test {
   void listen_in_pill() {
     auto reply = shell.call(kPillLabel, test::kPillPage, "plugin:event|listen",
                             {{"event", "presence-changed"}});
-    ASSERT_TRUE(reply.ok()) << reply.error();
+    ASSERT_TRUE(reply.ok) << reply.error;
   }
   void move_to(int32_t x, int32_t y) {
     fw::WindowEvent moved(fw::WindowEvent::Kind::kMoved);
@@ -105,12 +105,13 @@ TEST_F(PillWindow, PresenceReachesThePillOnlyOnceItExists) {
   auto* tray = shell.platform.tray("main-tray");
   tray->choose("toggle-pill");
   listen_in_pill();
-  tray->choose("toggle-pill");
+  tray->choose("toggle-pill");  // hidden: the window still exists, so the refresh sends
+  EXPECT_EQ(presence_events(), 1u);
   tray->choose("toggle-pill");  // shown again: once after the show, once from the tray refresh
-  EXPECT_EQ(presence_events(), 2u);
+  EXPECT_EQ(presence_events(), 3u);
 
   ASSERT_TRUE(set_presence(app(), 8, "Next", std::nullopt, std::nullopt, false).ok());
-  ASSERT_EQ(presence_events(), 3u);
+  ASSERT_EQ(presence_events(), 4u);
   EXPECT_EQ(pill()->delivered.back().second,
             (fw::Json{{"id", 8}, {"now", "Next"}, {"stop_at", nullptr}}));
 }
@@ -141,7 +142,9 @@ class PillMoves : public PillWindow {
     for (int i = 0; i < 5000 && runtime.running_tasks() != n; ++i)
       std::this_thread::sleep_for(1ms);
     ASSERT_EQ(runtime.running_tasks(), n);
-    if (n > 0) ASSERT_TRUE(shell.platform.virtual_clock().wait_for_sleepers(n));
+    if (n > 0) {
+      ASSERT_TRUE(shell.platform.virtual_clock().wait_for_sleepers(n));
+    }
   }
 };
 
