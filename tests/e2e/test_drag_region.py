@@ -9,10 +9,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from harness.case import ProgramTestCase  # noqa: E402
-from harness.start_page_override import store_override  # noqa: E402
 from harness.wait import poll  # noqa: E402
-
-PILL_PAGE = "harrowmint://localhost/pill.html"  # local content; its whole face is a drag region
 
 
 class DragRegionTest(ProgramTestCase):
@@ -28,19 +25,20 @@ class DragRegionTest(ProgramTestCase):
         self.session.run(["xdotool", "mouseup", "1"])
         return geo
 
-    def test_local_page_in_the_main_window_may_drag_it(self):
-        store_override(self.session, PILL_PAGE)
+    def test_local_page_may_drag_its_window(self):
+        # The Now pill's page is local content, and its whole face but the button is a drag region.
         self.launch()
-        wid = self.desktop.wait_for_window(name="^Harrowmint$", timeout=30)
+        self.watcher.wait_for_item(30).click("Show Now pill")
+        wid = self.desktop.wait_for_window(name="^Harrowmint — Now$", timeout=30)
         start = self.desktop.geometry(wid)
 
         def moved():
-            self.drag(wid)
+            self.drag(wid, dx=-160)
             now = self.desktop.geometry(wid)
             return now if abs(now.x - start.x) > 50 and abs(now.y - start.y) > 30 else None
 
         # The page may still be loading at the first tries.
-        poll(moved, 40, interval=1.0, message="the main window did not follow the drag")
+        poll(moved, 40, interval=1.0, message="the pill did not follow the drag")
 
     def test_web_origin_page_may_not_drag_its_window(self):
         self.server.set_page_script("/desktop-auth", """

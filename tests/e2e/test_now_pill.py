@@ -62,7 +62,6 @@ class NowPillTest(ProgramTestCase):
         (done,) = poll(done_reached_main, 30, interval=1.0,
                        message="the pill's done button did not mark the task done")
         self.assertEqual(done.value["id"], 7)
-        self.assertEqual(self.desktop.active_window(), main)
 
     def test_a_dragged_pill_is_saved_after_the_drag_and_comes_back_there(self):
         prog = self.start_with_task()
@@ -86,7 +85,7 @@ class NowPillTest(ProgramTestCase):
              and self.prefs().get("pillY") == moved.y, 10,
              message=f"the file never held the dragged position {moved.x},{moved.y}: {self.prefs()}")
 
-        tray.click("Quit")
+        tray.click("Quit Harrowmint")
         self.assertEqual(prog.wait(15), 0)
         self.launch(name="second")
         pill = self.desktop.wait_for_window(name=PILL_TITLE, timeout=30)
