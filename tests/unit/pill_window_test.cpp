@@ -47,7 +47,8 @@ class PillWindow : public ::testing::Test {
   }
   size_t presence_events() {
     size_t n = 0;
-    for (const auto& [name, payload] : pill()->delivered) n += name == "presence-changed";
+    for (const auto& [name, payload] : pill()->delivered)
+      n += name == "presence-changed";
     return n;
   }
   void listen_in_pill() {
