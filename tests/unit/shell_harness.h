@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/app_context.h"
@@ -40,6 +42,18 @@ struct ShellOptions {
 class ShellHarness {
  public:
   using Options = ShellOptions;
+
+  // Background threads (the watchdog, the reminder loop) may be waiting for the main thread:
+  // answer them until the test holds the application's last handle, so it ends here.
+  ~ShellHarness() {
+    if (!app) return;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (app->core().use_count() > 1 && std::chrono::steady_clock::now() < give_up) {
+      platform.loop.run_pending();
+      std::this_thread::yield();
+    }
+    app.reset();
+  }
 
   void build(Options options = {}) {
     auto made = generated_context(EMBEDDED_ASSETS);
