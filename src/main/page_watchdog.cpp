@@ -64,26 +64,27 @@ void note_page_heartbeat(fw::Guarded<PageHeartbeat>& heartbeat, const fw::Clock&
 }
 
 void watchdog_pass(fw::App& app) {
-  auto window = app.get_window("main");
-  if (!window) return;
-  // A failed query counts as hidden, or as not minimised.
-  const auto visible = window->is_visible();
-  bool watch = visible.ok() && *visible;
-  if (watch) {
-    const auto minimized = window->is_minimized();
-    watch = !(minimized.ok() && *minimized);
-  }
+  // The heartbeat first: an unarmed or recently reloaded page needs no window query, so the
+  // pass then never waits for the main thread.
   auto* heartbeat = app.try_state<fw::Guarded<PageHeartbeat>>();
   if (heartbeat == nullptr) return;
-  bool fire = false;
   {
     auto held = heartbeat->lock();
     if (held.poisoned()) return;
     const auto now = app.clock().now();
-    fire = watch && held->last_heartbeat && age(*held->last_heartbeat, now) >= kSilence &&
-           (!held->last_reload || age(*held->last_reload, now) >= kReloadSpacing);
+    const bool due = held->last_heartbeat && age(*held->last_heartbeat, now) >= kSilence &&
+                     (!held->last_reload || age(*held->last_reload, now) >= kReloadSpacing);
+    if (!due) return;
   }
-  if (fire) reload_main_window(app, *window, kSilentReason);
+  auto window = app.get_window("main");
+  if (!window) return;
+  // A failed query counts as hidden, or as not minimised.
+  const auto visible = window->is_visible();
+  if (!visible.ok() || !*visible) return;
+  const auto minimized = window->is_minimized();
+  if (minimized.ok() && *minimized) return;
+  // The spacing is tested again, with the stamps, in one critical section.
+  reload_main_window(app, *window, kSilentReason);
 }
 
 void reload_main_window(const fw::App& app, fw::Window& window, const std::string& reason) {

@@ -50,6 +50,7 @@ bool VirtualClock::sleep_until(Instant deadline, std::stop_token stop) {
   cv_.notify_all();
   const bool reached = cv_.wait(lock, stop, [&] { return now_ >= deadline; });
   --sleepers_;
+  ++wakeups_;
   cv_.notify_all();
   return reached;
 }
@@ -75,6 +76,11 @@ void VirtualClock::set_auto_advance(bool on) {
 bool VirtualClock::wait_for_sleepers(size_t n) {
   std::unique_lock lock(mutex_);
   return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return sleepers_ >= n; });
+}
+
+size_t VirtualClock::wakeups() const {
+  std::lock_guard lock(mutex_);
+  return wakeups_;
 }
 
 size_t VirtualClock::sleepers() const {

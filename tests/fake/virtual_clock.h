@@ -30,6 +30,8 @@ class VirtualClock final : public fw::Clock {
   // Blocks (in real time, up to a few seconds) until `n` threads sleep; false on timeout.
   bool wait_for_sleepers(size_t n);
   size_t sleepers() const;
+  // How many sleeps have ended (reached or stopped) so far.
+  size_t wakeups() const;
 
  private:
   mutable std::mutex mutex_;
@@ -37,6 +39,7 @@ class VirtualClock final : public fw::Clock {
   Instant now_;
   WallTime wall_;
   size_t sleepers_ = 0;
+  size_t wakeups_ = 0;
   bool auto_advance_ = false;
   std::thread::id auto_advance_thread_;
 };

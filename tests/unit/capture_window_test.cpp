@@ -22,9 +22,8 @@ using std::chrono::milliseconds;
 using test::ShellHarness;
 
 const std::string kBase = test::web_page("/capture?source=desktop");
-// What setup leaves running on the virtual clock: the watchdog thread sleeps between passes.
-constexpr size_t kBackgroundSleepers = 1;
-constexpr size_t kBackgroundTasks = 0;
+using test::kBackgroundSleepers;
+using test::kBackgroundTasks;
 
 class CaptureWindow : public ::testing::Test {
  protected:

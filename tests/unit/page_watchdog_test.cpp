@@ -173,12 +173,12 @@ TEST_F(Watchdog, ThreadReloadsASilentPage20sAfterItsLastBeatThenEvery60s) {
   std::vector<int> reload_passes;
   for (int second = 5; second <= 85; second += 5) {
     const size_t before = reloads();
+    const size_t woken = clock().wakeups();
     clock().advance(5s);
-    // The pass waits on its visibility query until this thread answers it.
+    // A due pass waits on its window queries until this thread answers them.
     const auto give_up = std::chrono::steady_clock::now() + 5s;
-    while (clock().sleepers() != 0 && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::yield();
-    while (clock().sleepers() != 1 && std::chrono::steady_clock::now() < give_up) {
+    while ((clock().wakeups() == woken || clock().sleepers() != 1) &&
+           std::chrono::steady_clock::now() < give_up) {
       shell.platform.loop.run_pending();
       std::this_thread::yield();
     }

@@ -30,6 +30,11 @@ inline std::string web_page(const std::string& path = "/today") {
   return build::kWebOrigin + path;
 }
 
+// What setup leaves running on the virtual clock, asleep between passes: the watchdog thread
+// and the reminder loop (a task of the runtime).
+inline constexpr size_t kBackgroundSleepers = 2;
+inline constexpr size_t kBackgroundTasks = 1;
+
 // The shell on the in-memory backend: the program's context, the facilities that setup relies
 // on, and handle_invoke behind the real access gate. Setup is run by the test.
 struct ShellOptions {
@@ -76,11 +81,13 @@ class ShellHarness {
     return setup_app(*app, launched_by_autostart);
   }
 
-  // Builds and sets up; the test fails when either fails.
+  // Builds and sets up; the test fails when either fails. Returns once the background loops
+  // sleep, so tests count their own sleepers on top of them.
   void start() {
     build();
     auto done = setup();
     ASSERT_TRUE(done.ok()) << done.error().message;
+    ASSERT_TRUE(platform.virtual_clock().wait_for_sleepers(kBackgroundSleepers));
   }
 
   // A window built the way a later piece would build it (for commands that need one).
