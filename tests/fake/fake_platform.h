@@ -86,6 +86,10 @@ class FakeWindow final : public fw::NativeWindow {
 
 // An in-memory backend: windows, monitors, the cursor and a virtual clock.
 class FakePlatform final : public fw::Platform {
+  // First, so it is destroyed last: a member that holds the application's last handle (a
+  // pending dialog answer) ends it with threads that still sleep on this clock.
+  VirtualClock clock_;
+
  public:
   FakePlatform();
   ~FakePlatform() override;
@@ -170,7 +174,6 @@ class FakePlatform final : public fw::Platform {
   FakeForegroundWindow foreground;
 
  private:
-  VirtualClock clock_;
   std::map<std::string, FakeWindow*> windows_;
   std::map<std::string, FakeTray*> trays_;
 };

@@ -51,9 +51,11 @@ class ShellHarness {
   // Background threads (the watchdog, the reminder loop) may be waiting for the main thread:
   // answer them until the test holds the application's last handle, so it ends here.
   ~ShellHarness() {
-    if (!app) return;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (app->core().use_count() > 1 && std::chrono::steady_clock::now() < give_up) {
+    if (!app.has_value()) return;
+    const std::weak_ptr<fw::AppCore> core = app->core();
+    // A pending dialog answer may hold a handle for good: wait briefly, not for ever.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (core.use_count() > 1 && std::chrono::steady_clock::now() < give_up) {
       platform.loop.run_pending();
       std::this_thread::yield();
     }
