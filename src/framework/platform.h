@@ -28,12 +28,14 @@
 
 namespace hm::fw {
 
-// A thread the caller joins.
+// A thread the caller joins; dropping its handle unjoined lets it run on.
 class JoinableThread {
  public:
   virtual ~JoinableThread() = default;
   virtual void join() = 0;
 };
+
+inline constexpr size_t kDefaultStack = 0;
 
 // A platform backend: the event loop, windows with web views, monitors and the facilities.
 // Unless a member says otherwise it is called on the main thread. A facility the backend does
@@ -46,7 +48,7 @@ class Platform {
   virtual Clock& clock() = 0;  // any thread
   // The process's command line, the program's own name first. Any thread.
   virtual std::vector<std::string> command_line() = 0;
-  // Starts a thread with the given stack size. Any thread.
+  // Starts a thread with the given stack size (kDefaultStack: the system's). Any thread.
   virtual Result<std::unique_ptr<JoinableThread>> start_thread(std::string name, size_t stack_bytes,
                                                                std::function<void()> body) = 0;
   // Base directory of per-user application configuration; the app's own is below it.

@@ -11,6 +11,7 @@ namespace hm {
 struct PageHeartbeat {
   std::optional<fw::Clock::Instant> last_heartbeat;
   std::optional<fw::Clock::Instant> last_reload;
+  bool operator==(const PageHeartbeat&) const = default;
 };
 
 }  // namespace hm

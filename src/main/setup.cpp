@@ -106,7 +106,7 @@ fw::Result<void> setup_app(fw::App& setup_handle, bool launched_by_autostart) {
   }
 
   app.manage(fw::Guarded<PageHeartbeat>());
-  if (auto window = app.get_window("main")) install_process_failed_handler(*window);
+  if (auto window = app.get_window("main")) install_process_failed_handler(app, *window);
   if (auto spawned = spawn_watchdog(app); !spawned) return spawned;
 
   app.manage(fw::Guarded<LastCapture>());

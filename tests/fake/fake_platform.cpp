@@ -132,6 +132,9 @@ FakePlatform::FakePlatform() {
 }
 
 FakePlatform::~FakePlatform() {
+  // Tasks still queued may hold the application's last handle: it ends here, while the clock
+  // that its threads sleep on still exists.
+  loop.shut_down();
   std::error_code ec;
   if (!config_dir.empty()) std::filesystem::remove_all(config_dir, ec);
 }
@@ -141,6 +144,7 @@ fw::Result<std::unique_ptr<fw::JoinableThread>> FakePlatform::start_thread(
   last_thread_name = std::move(name);
   last_stack_bytes = stack_bytes;
   if (thread_error) return *thread_error;
+  started_threads.emplace_back(last_thread_name, stack_bytes);
   if (skip_thread_body) body = [] {};
   return std::unique_ptr<fw::JoinableThread>(std::make_unique<StdThread>(std::move(body)));
 }
@@ -227,7 +231,8 @@ fw::Result<std::unique_ptr<fw::DialogBackend>> FakePlatform::create_dialogs() {
 
 fw::Result<std::unique_ptr<fw::NotificationBackend>> FakePlatform::create_notifications() {
   facility_calls.push_back("notification");
-  return fw::unavailable("notifications");
+  if (notifications_error) return *notifications_error;
+  return notifications.open_handle();
 }
 
 fw::Result<std::unique_ptr<fw::OpenerBackend>> FakePlatform::create_opener() {

@@ -12,6 +12,7 @@
 #include "fake/fake_foreground_window.h"
 #include "fake/fake_global_shortcuts.h"
 #include "fake/fake_key_simulator.h"
+#include "fake/fake_notifications.h"
 #include "fake/fake_tray.h"
 #include "fake/virtual_clock.h"
 #include "framework/platform.h"
@@ -60,6 +61,7 @@ class FakeWindow final : public fw::NativeWindow {
   bool fail_load(const std::string& page_url, fw::LoadFailure failure) {
     return host_.on_load_failed(page_url, failure);
   }
+  void fail_web_process(int kind) { host_.on_web_process_failed(kind); }
 
   fw::WindowConfig config;
   std::vector<std::string> log;  // operations in order: "show", "hide", "focus", ...
@@ -84,6 +86,10 @@ class FakeWindow final : public fw::NativeWindow {
 
 // An in-memory backend: windows, monitors, the cursor and a virtual clock.
 class FakePlatform final : public fw::Platform {
+  // First, so it is destroyed last: a member that holds the application's last handle (a
+  // pending dialog answer) ends it with threads that still sleep on this clock.
+  VirtualClock clock_;
+
  public:
   FakePlatform();
   ~FakePlatform() override;
@@ -130,8 +136,9 @@ class FakePlatform final : public fw::Platform {
   std::optional<fw::Error> window_error;  // create_window fails with it
   size_t last_stack_bytes = 0;
   std::string last_thread_name;
-  std::vector<std::string> created;  // labels, in creation order
-  bool skip_thread_body = false;     // the started thread ends without running its body
+  std::vector<std::pair<std::string, size_t>> started_threads;  // name and stack, in order
+  std::vector<std::string> created;                             // labels, in creation order
+  bool skip_thread_body = false;  // the started thread ends without running its body
   // Single start: the check fails with `single_instance_error`; with `running_elsewhere` this
   // start hands its command line over (kept in `handed_over`); otherwise it becomes the running
   // instance and `second_start` is what a later start would call (from any thread).
@@ -147,10 +154,12 @@ class FakePlatform final : public fw::Platform {
   // The sign-in entry, when a test offers one (by default the facility is unavailable).
   bool autostart_available = false;
   bool autostart_enabled = false;
-  std::optional<fw::Error> autostart_error;  // enable and disable fail with it
-  std::optional<fw::Error> tray_error;       // create_tray fails with it
-  std::optional<fw::Error> shortcuts_error;  // create_global_shortcuts fails with it
-  FakeShortcutTable shortcuts;               // the system's shortcut table
+  std::optional<fw::Error> autostart_error;      // enable and disable fail with it
+  std::optional<fw::Error> tray_error;           // create_tray fails with it
+  std::optional<fw::Error> shortcuts_error;      // create_global_shortcuts fails with it
+  FakeShortcutTable shortcuts;                   // the system's shortcut table
+  FakeNotifications notifications;               // the desktop's notification service
+  std::optional<fw::Error> notifications_error;  // create_notifications fails with it
 
   // The selection grab's facilities: one system clipboard, keyboard and front window, shared by
   // every handle made; each factory fails with its error when one is set.
@@ -165,7 +174,6 @@ class FakePlatform final : public fw::Platform {
   FakeForegroundWindow foreground;
 
  private:
-  VirtualClock clock_;
   std::map<std::string, FakeWindow*> windows_;
   std::map<std::string, FakeTray*> trays_;
 };

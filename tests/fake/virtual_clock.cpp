@@ -18,9 +18,27 @@ fw::Clock::WallTime VirtualClock::wall_now() const {
   return wall_;
 }
 
+fw::LocalTime VirtualClock::local_now() const {
+  using namespace std::chrono;
+  const auto wall = wall_now();
+  const auto day = floor<days>(wall);
+  const year_month_day date(day);
+  const hh_mm_ss time(floor<minutes>(wall - day));
+  return fw::LocalTime{static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                       static_cast<unsigned>(date.day()),
+                       static_cast<unsigned>(time.hours().count()),
+                       static_cast<unsigned>(time.minutes().count())};
+}
+
+void VirtualClock::set_local_time(fw::LocalTime t) {
+  using namespace std::chrono;
+  const sys_days day{year{t.year} / month{t.month} / std::chrono::day{t.day}};
+  set_wall_time(day + hours(t.hour) + minutes(t.minute));
+}
+
 bool VirtualClock::sleep_until(Instant deadline, std::stop_token stop) {
   std::unique_lock lock(mutex_);
-  if (auto_advance_) {
+  if (auto_advance_ && std::this_thread::get_id() == auto_advance_thread_) {
     if (deadline > now_) {
       wall_ += deadline - now_;
       now_ = deadline;
@@ -32,6 +50,7 @@ bool VirtualClock::sleep_until(Instant deadline, std::stop_token stop) {
   cv_.notify_all();
   const bool reached = cv_.wait(lock, stop, [&] { return now_ >= deadline; });
   --sleepers_;
+  ++wakeups_;
   cv_.notify_all();
   return reached;
 }
@@ -51,11 +70,17 @@ void VirtualClock::set_wall_time(WallTime t) {
 void VirtualClock::set_auto_advance(bool on) {
   std::lock_guard lock(mutex_);
   auto_advance_ = on;
+  auto_advance_thread_ = std::this_thread::get_id();
 }
 
 bool VirtualClock::wait_for_sleepers(size_t n) {
   std::unique_lock lock(mutex_);
   return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return sleepers_ >= n; });
+}
+
+size_t VirtualClock::wakeups() const {
+  std::lock_guard lock(mutex_);
+  return wakeups_;
 }
 
 size_t VirtualClock::sleepers() const {

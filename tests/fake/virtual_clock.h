@@ -2,28 +2,36 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "framework/clock.h"
 
 namespace hm::fake {
 
 // A clock that moves only when a test advances it. Sleepers block until the virtual time reaches
-// their deadline. With auto_advance on, a sleep jumps the clock to its deadline at once (for code
-// that sleeps on the test's own thread).
+// their deadline. With auto_advance on, a sleep on the thread that turned it on jumps the clock
+// to its deadline at once (for code that sleeps on the test's own thread); background loops
+// keep waiting for the test.
 class VirtualClock final : public fw::Clock {
  public:
   VirtualClock();
 
   Instant now() const override;
   WallTime wall_now() const override;
+  // The wall time read in UTC, so tests never depend on the machine's zone.
+  fw::LocalTime local_now() const override;
   bool sleep_until(Instant deadline, std::stop_token stop) override;
 
   void advance(Duration d);
   void set_wall_time(WallTime t);
+  // Sets the wall time to this local time (seconds zero).
+  void set_local_time(fw::LocalTime t);
   void set_auto_advance(bool on);
   // Blocks (in real time, up to a few seconds) until `n` threads sleep; false on timeout.
   bool wait_for_sleepers(size_t n);
   size_t sleepers() const;
+  // How many sleeps have ended (reached or stopped) so far.
+  size_t wakeups() const;
 
  private:
   mutable std::mutex mutex_;
@@ -31,7 +39,9 @@ class VirtualClock final : public fw::Clock {
   Instant now_;
   WallTime wall_;
   size_t sleepers_ = 0;
+  size_t wakeups_ = 0;
   bool auto_advance_ = false;
+  std::thread::id auto_advance_thread_;
 };
 
 }  // namespace hm::fake

@@ -22,6 +22,8 @@ using std::chrono::milliseconds;
 using test::ShellHarness;
 
 const std::string kBase = test::web_page("/capture?source=desktop");
+using test::kBackgroundSleepers;
+using test::kBackgroundTasks;
 
 class CaptureWindow : public ::testing::Test {
  protected:
@@ -31,10 +33,19 @@ class CaptureWindow : public ::testing::Test {
     shell.platform.foreground.answer = fw::ForegroundWindowInfo{"Notes", "Editor"};
   }
   void TearDown() override {
-    // Let the zoom tasks end: their resets come to this thread.
-    clock().set_auto_advance(true);
-    pump_until([this] { return shell.app->runtime().running_tasks() == 0; });
+    // Let the zoom tasks end: they sleep on the clock, and their resets come to this thread.
+    // Two seconds in small steps, well before the background loops' next passes.
+    clock().set_auto_advance(false);
+    for (int step = 0; step < 20 && !zoom_tasks_done(); ++step) {
+      clock().advance(milliseconds(100));
+      const auto settle = std::chrono::steady_clock::now() + milliseconds(20);
+      while (!zoom_tasks_done() && std::chrono::steady_clock::now() < settle) {
+        shell.platform.loop.run_pending();
+        std::this_thread::yield();
+      }
+    }
   }
+  bool zoom_tasks_done() const { return shell.app->runtime().running_tasks() <= kBackgroundTasks; }
 
   template <class Done>
   bool pump_until(Done done) {
@@ -179,20 +190,20 @@ TEST_F(CaptureWindow, ZoomIsResetAtOnceAndAfter350And1550Milliseconds) {
   open();
   EXPECT_EQ(zooms(), 1u);
 
-  ASSERT_TRUE(clock().wait_for_sleepers(1));
+  ASSERT_TRUE(clock().wait_for_sleepers(kBackgroundSleepers + 1));
   clock().advance(milliseconds(349));
   shell.platform.loop.run_pending();
   EXPECT_EQ(zooms(), 1u);
   clock().advance(milliseconds(1));
   ASSERT_TRUE(pump_until([this] { return zooms() == 2; }));
 
-  ASSERT_TRUE(clock().wait_for_sleepers(1));
+  ASSERT_TRUE(clock().wait_for_sleepers(kBackgroundSleepers + 1));
   clock().advance(milliseconds(1199));
   shell.platform.loop.run_pending();
   EXPECT_EQ(zooms(), 2u);
   clock().advance(milliseconds(1));
   ASSERT_TRUE(pump_until([this] { return zooms() == 3; }));
-  ASSERT_TRUE(pump_until([this] { return shell.app->runtime().running_tasks() == 0; }));
+  ASSERT_TRUE(pump_until([this] { return zoom_tasks_done(); }));
 }
 
 // ---- Placement ----

@@ -32,9 +32,17 @@ class CurrentTask : public ::testing::Test {
     }
   }
   void TearDown() override {
-    // Let the waiting expiries end; their tray refreshes come to this thread.
-    clock().set_auto_advance(true);
-    pump_until([this] { return shell.app->runtime().running_tasks() == 0; });
+    // Let the waiting expiries end; their tray refreshes come to this thread. An expiry that
+    // was only just spawned may start its wait after the first step.
+    auto done = [this] { return shell.app->runtime().running_tasks() == test::kBackgroundTasks; };
+    for (int step = 0; step < 5 && !done(); ++step) {
+      clock().advance(seconds(10));
+      const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+      while (!done() && std::chrono::steady_clock::now() < settle) {
+        shell.platform.loop.run_pending();
+        std::this_thread::yield();
+      }
+    }
   }
 
   template <class Done>
@@ -64,14 +72,16 @@ class CurrentTask : public ::testing::Test {
     const auto ids = menu_ids();
     return std::find(ids.begin(), ids.end(), "presence-undo") != ids.end();
   }
-  // Moves the virtual clock once `sleepers` expiry tasks sleep.
+  // Moves the virtual clock once `sleepers` expiry tasks sleep (besides the shell's loops).
   void advance(seconds d, size_t sleepers) {
-    ASSERT_TRUE(clock().wait_for_sleepers(sleepers));
+    ASSERT_TRUE(clock().wait_for_sleepers(test::kBackgroundSleepers + sleepers));
     clock().advance(d);
   }
   // Lets the woken tasks end, running their tray refreshes here.
   void settle(size_t tasks_left) {
-    ASSERT_TRUE(pump_until([&] { return shell.app->runtime().running_tasks() == tasks_left; }));
+    ASSERT_TRUE(pump_until([&] {
+      return shell.app->runtime().running_tasks() == test::kBackgroundTasks + tasks_left;
+    }));
     shell.platform.loop.run_pending();
   }
   Presence presence() { return get_presence(*shell.app); }
@@ -86,7 +96,7 @@ TEST_F(CurrentTask, DoneWithoutATaskDoesNothing) {
   undo_presence_done(*shell.app);
   EXPECT_TRUE(delivered().empty());
   EXPECT_EQ(tray().log.size(), builds);
-  EXPECT_EQ(clock().sleepers(), 0u) << "no expiry waits";
+  EXPECT_EQ(clock().sleepers(), test::kBackgroundSleepers) << "no expiry waits";
 }
 
 TEST_F(CurrentTask, DoneTellsThePageOffersUndoForTenSecondsAndKeepsTheTask) {

@@ -31,7 +31,10 @@ TEST(Run, RegistersTheFacilitiesInOrderAndRunsTheLoop) {
             (std::vector<std::string>{"single-instance", "autostart", "dialog", "notification",
                                       "opener", "process", "updater"}));
   EXPECT_EQ(platform.autostart_args, (std::vector<std::string>{"--autostart"}));
-  EXPECT_EQ(platform.last_stack_bytes, 8u * 1024 * 1024);
+  // The context's thread with its large stack, then the page watchdog's unnamed one.
+  EXPECT_EQ(platform.started_threads,
+            (std::vector<std::pair<std::string, size_t>>{{"app-context", 8u * 1024 * 1024},
+                                                         {"", fw::kDefaultStack}}));
 }
 
 TEST(Run, ContextThreadThatCannotStartEndsWith101) {

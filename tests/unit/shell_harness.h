@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/app_context.h"
@@ -28,6 +30,11 @@ inline std::string web_page(const std::string& path = "/today") {
   return build::kWebOrigin + path;
 }
 
+// What setup leaves running on the virtual clock, asleep between passes: the watchdog thread
+// and the reminder loop (a task of the runtime).
+inline constexpr size_t kBackgroundSleepers = 2;
+inline constexpr size_t kBackgroundTasks = 1;
+
 // The shell on the in-memory backend: the program's context, the facilities that setup relies
 // on, and handle_invoke behind the real access gate. Setup is run by the test.
 struct ShellOptions {
@@ -40,6 +47,20 @@ struct ShellOptions {
 class ShellHarness {
  public:
   using Options = ShellOptions;
+
+  // Background threads (the watchdog, the reminder loop) may be waiting for the main thread:
+  // answer them until the test holds the application's last handle, so it ends here.
+  ~ShellHarness() {
+    if (!app.has_value()) return;
+    const std::weak_ptr<fw::AppCore> core = app->core();
+    // A pending dialog answer may hold a handle for good: wait briefly, not for ever.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (core.use_count() > 1 && std::chrono::steady_clock::now() < give_up) {
+      platform.loop.run_pending();
+      std::this_thread::yield();
+    }
+    app.reset();
+  }
 
   void build(Options options = {}) {
     auto made = generated_context(EMBEDDED_ASSETS);
@@ -62,11 +83,13 @@ class ShellHarness {
     return setup_app(*app, launched_by_autostart);
   }
 
-  // Builds and sets up; the test fails when either fails.
+  // Builds and sets up; the test fails when either fails. Returns once the background loops
+  // sleep, so tests count their own sleepers on top of them.
   void start() {
     build();
     auto done = setup();
     ASSERT_TRUE(done.ok()) << done.error().message;
+    ASSERT_TRUE(platform.virtual_clock().wait_for_sleepers(kBackgroundSleepers));
   }
 
   // A window built the way a later piece would build it (for commands that need one).

@@ -202,6 +202,12 @@ INSTANTIATE_TEST_SUITE_P(
                       s.platform.window_error = fw::Error::make(fw::errc::kPlatform, "no display");
                     },
                     "no display", 1},
+        FailureCase{"WatchdogThreadCannotStart",
+                    [](ShellHarness& s, auto&) {
+                      s.platform.thread_error =
+                          fw::Error::make(fw::errc::kPlatform, "Resource temporarily unavailable");
+                    },
+                    "Resource temporarily unavailable", 3},
         FailureCase{"ShortcutHeldByAnotherProgram",
                     [](ShellHarness& s, auto&) {
                       s.platform.shortcuts.held_elsewhere = {kCaptureShortcut};

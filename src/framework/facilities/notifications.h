@@ -7,8 +7,9 @@
 
 namespace hm::fw {
 
-// Desktop notifications. Any thread; activations are reported on the facility's own thread
-// with the action id.
+// Desktop notifications. show() may be called from any thread. An activation is reported once,
+// with its action id ("tap" for a click on the body), on a thread of the backend's choosing (the
+// Linux backend: the main thread); a dismissal reports nothing.
 class NotificationBackend {
  public:
   virtual ~NotificationBackend() = default;

@@ -22,6 +22,23 @@ void NotificationState::notify_activated(const std::string& action_id) const {
   }
 }
 
+Result<void> NotificationState::show(const std::string& title, const std::string& body) const {
+  auto backend = get();
+  if (!backend) return backend.error();
+  // The listeners' list, not this state: the backend may answer after the state has moved.
+  auto listeners = listeners_;
+  return (*backend)->show(title, body, [listeners](const std::string& action_id) {
+    std::vector<std::shared_ptr<const ActivationListener>> copy;
+    {
+      std::lock_guard lock(listeners->mutex);
+      copy = listeners->list;
+    }
+    for (const auto& listener : copy) {
+      if (*listener) (*listener)(action_id);
+    }
+  });
+}
+
 size_t NotificationState::activation_listener_count() const {
   std::lock_guard lock(listeners_->mutex);
   return listeners_->list.size();

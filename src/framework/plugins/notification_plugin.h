@@ -17,6 +17,10 @@ struct NotificationState : FacilityHandle<NotificationBackend> {
   using FacilityHandle::FacilityHandle;
   using ActivationListener = std::function<void(const std::string& action_id)>;
 
+  // Shows a notification whose activation reaches every listener. Any thread; fails when the
+  // system has no notifications or the service refuses.
+  Result<void> show(const std::string& title, const std::string& body) const;
+
   // Adds a listener for activations of every notification. Any thread.
   void add_activation_listener(ActivationListener listener);
   // Calls every listener, in the order they were added, with the activation's action id. Any

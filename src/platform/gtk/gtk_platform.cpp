@@ -9,6 +9,7 @@
 
 #include "framework/local_asset_url.h"
 #include "framework/pixel_scaling.h"
+#include "platform/gtk/dbus_notifications.h"
 #include "platform/gtk/gl_renderer_probe.h"
 #include "platform/gtk/gobject_ref.h"
 #include "platform/gtk/gtk_clipboard_facility.h"
@@ -183,6 +184,13 @@ fw::Result<std::unique_ptr<fw::NativeWindow>> GtkPlatform::create_window(
                               reinterpret_cast<gpointer*>(&process_host_view_));
   }
   return std::unique_ptr<fw::NativeWindow>(std::move(window).value());
+}
+
+fw::Result<std::unique_ptr<fw::NotificationBackend>> GtkPlatform::create_notifications() {
+  const std::string app_name = context_ != nullptr ? context_->config.product_name : "";
+  auto made = DbusNotifications::create(app_name);
+  if (!made) return made.error();
+  return std::unique_ptr<fw::NotificationBackend>(std::move(made).value());
 }
 
 fw::Result<std::vector<fw::Monitor>> GtkPlatform::available_monitors() {

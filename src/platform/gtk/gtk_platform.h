@@ -38,6 +38,8 @@ class GtkPlatform final : public fw::Platform {
   fw::Result<std::unique_ptr<fw::TrayBackend>> create_tray(const fw::TrayConfig& config,
                                                            fw::TrayHost& host) override;
   fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> create_global_shortcuts() override;
+  // Notifications through the freedesktop service on the session bus.
+  fw::Result<std::unique_ptr<fw::NotificationBackend>> create_notifications() override;
   // The selection grab's primitives: GtkClipboard, XTest, the EWMH active window.
   fw::Result<std::unique_ptr<fw::Clipboard>> create_clipboard() override;
   fw::Result<std::unique_ptr<fw::KeySimulator>> create_key_simulator() override;

@@ -14,8 +14,8 @@ struct Start {
 
 void* thread_main(void* arg) {
   std::unique_ptr<Start> start(static_cast<Start*>(arg));
-  // Linux limits thread names to 15 bytes.
-  pthread_setname_np(pthread_self(), start->name.substr(0, 15).c_str());
+  // Linux limits thread names to 15 bytes; an unnamed thread keeps the process's name.
+  if (!start->name.empty()) pthread_setname_np(pthread_self(), start->name.substr(0, 15).c_str());
   start->body();
   return nullptr;
 }
@@ -46,7 +46,7 @@ fw::Result<std::unique_ptr<fw::JoinableThread>> start_native_thread(std::string 
   if (int e = pthread_attr_init(&attr); e != 0) {
     return fw::Error::make(fw::errc::kPlatform, std::strerror(e));
   }
-  int e = pthread_attr_setstacksize(&attr, stack_bytes);
+  int e = stack_bytes == fw::kDefaultStack ? 0 : pthread_attr_setstacksize(&attr, stack_bytes);
   pthread_t id{};
   auto start = std::make_unique<Start>(Start{std::move(name), std::move(body)});
   if (e == 0) e = pthread_create(&id, &attr, &thread_main, start.get());
