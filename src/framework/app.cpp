@@ -339,7 +339,11 @@ int App::run() {
       core->platform.event_loop().quit(101);
     }
   });
-  return loop().run();
+  const int status = loop().run();
+  // Background work ends with the loop; a task still holding the application would otherwise
+  // tear it down on its own thread.
+  runtime().stop(std::chrono::milliseconds(500));
+  return status;
 }
 
 // ---- AppBuilder ----

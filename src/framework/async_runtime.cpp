@@ -59,6 +59,18 @@ void AsyncRuntime::prune_locked() {
   }
 }
 
+void AsyncRuntime::stop(std::chrono::milliseconds grace) {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    for (auto& w : workers_)
+      w.thread.request_stop();
+  }
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  while (running_tasks() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 size_t AsyncRuntime::running_tasks() const {
   std::lock_guard lock(mutex_);
   size_t n = 0;

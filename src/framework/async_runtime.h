@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <list>
 #include <memory>
@@ -34,6 +35,11 @@ class AsyncRuntime {
 
   // Number of tasks that have not finished yet.
   size_t running_tasks() const;
+
+  // Asks every task to stop, drops work spawned from now on, and waits up to `grace` (real
+  // time) for the running tasks to return, so none is still using the application while it is
+  // torn down. A task stuck past `grace` is left running.
+  void stop(std::chrono::milliseconds grace);
 
  private:
   struct Worker {
