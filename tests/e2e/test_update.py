@@ -2,8 +2,10 @@
 import hashlib
 import json
 import sys
+import threading
 import time
 import unittest
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -13,6 +15,8 @@ from harness.update_feed import Route, UpdateFeed, feed_setup, other_key, sign  
 from harness.wait import poll  # noqa: E402
 
 PACKAGE_PATH = "/download/harrowmint-0.1.14.run"
+# Release downloads are redirected to where the file lies, as release hosts do.
+STORED_PATH = "/storage/harrowmint-0.1.14.run"
 # The test installer notes how it was started, then ends.
 INSTALLER = b"""#!/bin/sh
 out="$HOME/installer-ran"
@@ -59,7 +63,8 @@ class UpdateTest(ProgramTestCase):
 
     def test_good_release_hands_over_to_the_installer_and_ends_with_status_0(self):
         self.feed.serve(self.feed.manifest_path, Route(body=self.manifest("v0.1.14")))
-        self.feed.serve(PACKAGE_PATH, Route(body=INSTALLER))
+        self.feed.serve(PACKAGE_PATH, Route(302, headers={"Location": self.feed.base + STORED_PATH}))
+        self.feed.serve(STORED_PATH, Route(body=INSTALLER))
         prog = self.start()
         status = prog.wait(45)
         elapsed = time.monotonic() - self.started
@@ -110,6 +115,45 @@ class UpdateTest(ProgramTestCase):
         self.feed.serve(self.feed.manifest_path, Route(body=self.manifest()))
         self.feed.serve(PACKAGE_PATH, Route(404, b"gone"))
         self.assert_runs_on_untouched(self.start(), [self.feed.manifest_path, PACKAGE_PATH])
+
+    def test_redirect_to_plain_http_is_not_followed(self):
+        plain = self.enterContext(PlainServer(INSTALLER))
+        self.feed.serve(self.feed.manifest_path, Route(body=self.manifest()))
+        self.feed.serve(PACKAGE_PATH, Route(302, headers={"Location": plain.url}))
+        self.assert_runs_on_untouched(self.start(), [self.feed.manifest_path, PACKAGE_PATH])
+        self.assertEqual(plain.hits, 0, "the download went to a plain-HTTP address")
+
+
+class PlainServer:
+    """A plain-HTTP server on a free loopback port that serves one body and counts requests."""
+
+    def __init__(self, body):
+        self.body = body
+        self.hits = 0
+
+    def __enter__(self):
+        outer = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def do_GET(self):
+                outer.hits += 1
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(outer.body)))
+                self.end_headers()
+                self.wfile.write(outer.body)
+
+            def log_message(self, *args):
+                pass
+
+        self._server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self._server.server_address[1]}/harrowmint-0.1.14.run"
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+        return self
+
+    def __exit__(self, *exc):
+        self._server.shutdown()
+        self._server.server_close()
+        return False
 
 
 if __name__ == "__main__":
