@@ -27,11 +27,6 @@ class CaptureWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     shell.start();
-    // Set-up's update check wakes after 10 s and ends (this harness has no update facility),
-    // so the tasks counted below are the capture window's own.
-    ASSERT_TRUE(clock().wait_for_sleepers(1));
-    clock().advance(std::chrono::seconds(10));
-    ASSERT_TRUE(pump_until([this] { return shell.app->runtime().running_tasks() == 0; }));
     clock().set_auto_advance(true);  // the grab sleeps on this thread
     shell.platform.foreground.answer = fw::ForegroundWindowInfo{"Notes", "Editor"};
   }

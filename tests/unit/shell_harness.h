@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/app_context.h"
@@ -67,6 +69,19 @@ class ShellHarness {
     build();
     auto done = setup();
     ASSERT_TRUE(done.ok()) << done.error().message;
+    settle_update_check();
+  }
+
+  // Set-up's update check waits 10 s and then ends at once, as this harness registers no update
+  // facility. Running it out lets a test count only the tasks and sleepers it starts itself.
+  void settle_update_check() {
+    auto& clock = platform.virtual_clock();
+    ASSERT_TRUE(clock.wait_for_sleepers(1));
+    clock.advance(std::chrono::seconds(10));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (app->runtime().running_tasks() > 0 && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::yield();
+    ASSERT_EQ(app->runtime().running_tasks(), 0u);
   }
 
   // A window built the way a later piece would build it (for commands that need one).
