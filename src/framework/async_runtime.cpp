@@ -80,6 +80,10 @@ size_t AsyncRuntime::running_tasks() const {
   return n;
 }
 
+std::stop_token AsyncRuntime::current_stop_token() {
+  return current_stop;
+}
+
 bool AsyncRuntime::sleep_for(Clock::Duration d) {
   return clock_.sleep_for(d, current_stop);
 }

@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "framework/clock.h"
@@ -32,6 +33,10 @@ class AsyncRuntime {
   bool sleep_until(Clock::Instant deadline);
 
   Clock& clock() const { return clock_; }
+
+  // The stop request of the task running on the calling thread (none outside a task), for
+  // blocking work that can end early.
+  static std::stop_token current_stop_token();
 
   // Number of tasks that have not finished yet.
   size_t running_tasks() const;

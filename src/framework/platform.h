@@ -15,6 +15,7 @@
 #include "framework/facilities/dialogs.h"
 #include "framework/facilities/foreground_window.h"
 #include "framework/facilities/global_shortcut.h"
+#include "framework/facilities/http_client.h"
 #include "framework/facilities/key_simulator.h"
 #include "framework/facilities/notifications.h"
 #include "framework/facilities/opener.h"
@@ -101,6 +102,11 @@ class Platform {
   }
   virtual Result<std::unique_ptr<InstallerLauncher>> create_installer_launcher() {
     return unavailable("the installer launcher");
+  }
+  // Any thread.
+  virtual Result<std::unique_ptr<HttpClient>> create_http_client(
+      const HttpClientConfig& /*config*/) {
+    return unavailable("the HTTP client");
   }
 };
 

@@ -122,7 +122,9 @@ fw::Result<void> setup_app(fw::App& setup_handle, bool launched_by_autostart) {
   restore_pill_at_startup(app);
   if (auto listening = listen_to_notifications(app); !listening) return listening;
   start_stop_alerts(app);
-  app.runtime().spawn([app] { check_for_update_at_start(app); });
+  app.runtime().spawn([&runtime = app.runtime(), weak = fw::WeakApp(app)] {
+    check_for_update_at_start(runtime, weak);
+  });
   return fw::ok();
 }
 

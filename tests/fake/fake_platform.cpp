@@ -247,7 +247,13 @@ fw::Result<std::unique_ptr<fw::ProcessControlBackend>> FakePlatform::create_proc
 
 fw::Result<std::unique_ptr<fw::InstallerLauncher>> FakePlatform::create_installer_launcher() {
   facility_calls.push_back("updater");
-  return fw::unavailable("the installer launcher");
+  return std::unique_ptr<fw::InstallerLauncher>(
+      std::make_unique<FakeInstallerLauncher>(update_feed));
+}
+
+fw::Result<std::unique_ptr<fw::HttpClient>> FakePlatform::create_http_client(
+    const fw::HttpClientConfig& config) {
+  return std::unique_ptr<fw::HttpClient>(std::make_unique<FakeHttpClient>(update_feed, config));
 }
 
 fw::Result<std::unique_ptr<fw::TrayBackend>> FakePlatform::create_tray(const fw::TrayConfig& config,

@@ -14,6 +14,7 @@
 #include "fake/fake_key_simulator.h"
 #include "fake/fake_notifications.h"
 #include "fake/fake_tray.h"
+#include "fake/fake_update_feed.h"
 #include "fake/virtual_clock.h"
 #include "framework/platform.h"
 
@@ -116,6 +117,8 @@ class FakePlatform final : public fw::Platform {
   fw::Result<std::unique_ptr<fw::OpenerBackend>> create_opener() override;
   fw::Result<std::unique_ptr<fw::ProcessControlBackend>> create_process_control() override;
   fw::Result<std::unique_ptr<fw::InstallerLauncher>> create_installer_launcher() override;
+  fw::Result<std::unique_ptr<fw::HttpClient>> create_http_client(
+      const fw::HttpClientConfig& config) override;
   fw::Result<std::unique_ptr<fw::TrayBackend>> create_tray(const fw::TrayConfig& config,
                                                            fw::TrayHost& host) override;
   fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> create_global_shortcuts() override;
@@ -160,6 +163,7 @@ class FakePlatform final : public fw::Platform {
   FakeShortcutTable shortcuts;                   // the system's shortcut table
   FakeNotifications notifications;               // the desktop's notification service
   std::optional<fw::Error> notifications_error;  // create_notifications fails with it
+  FakeUpdateFeed update_feed;  // the network and installers of the update facility
 
   // The selection grab's facilities: one system clipboard, keyboard and front window, shared by
   // every handle made; each factory fails with its error when one is set.

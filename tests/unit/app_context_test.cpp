@@ -44,7 +44,9 @@ TEST_F(AppContextTest, UpdaterSettingsAreFourSortedKeys) {
 TEST(UpdaterSettings, ReleaseDefaultsHaveTheExpectedShape) {
   // Only meaningful for builds that keep the release defaults.
   const std::string endpoint = build::kUpdateEndpoint;
-  if (endpoint.rfind("https://", 0) != 0) GTEST_SKIP() << "test build with its own endpoint";
+  if (endpoint.rfind("https://", 0) != 0 || endpoint.rfind("https://127.0.0.1", 0) == 0) {
+    GTEST_SKIP() << "test build with its own endpoint";
+  }
   EXPECT_EQ(endpoint.size(), 77u);
   EXPECT_TRUE(endpoint.ends_with("/releases/latest/download/latest.json"));
   for (const char* placeholder :

@@ -89,7 +89,22 @@ class ShellHarness {
     build();
     auto done = setup();
     ASSERT_TRUE(done.ok()) << done.error().message;
-    ASSERT_TRUE(platform.virtual_clock().wait_for_sleepers(kBackgroundSleepers));
+    settle_update_check();
+  }
+
+  // Set-up's update check waits 10 s and then ends at once, as this harness registers no update
+  // facility. Running it out leaves only the background loops, so a test counts the tasks and
+  // sleepers it starts itself on top of them.
+  void settle_update_check() {
+    auto& clock = platform.virtual_clock();
+    ASSERT_TRUE(clock.wait_for_sleepers(kBackgroundSleepers + 1));
+    clock.advance(std::chrono::seconds(10));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (app->runtime().running_tasks() > kBackgroundTasks &&
+           std::chrono::steady_clock::now() < give_up)
+      std::this_thread::yield();
+    ASSERT_EQ(app->runtime().running_tasks(), kBackgroundTasks);
+    ASSERT_TRUE(clock.wait_for_sleepers(kBackgroundSleepers));
   }
 
   // A window built the way a later piece would build it (for commands that need one).

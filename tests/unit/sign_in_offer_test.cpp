@@ -39,6 +39,7 @@ class SignInOffer : public ::testing::Test {
     options.extra_plugins.push_back(std::make_unique<fw::DialogPlugin>());
     shell.build(std::move(options));
     ASSERT_TRUE(shell.setup().ok());
+    shell.settle_update_check();
   }
 
   // Runs the main loop until every background task (the answer's) has ended.

@@ -8,8 +8,8 @@
 namespace hm::fw {
 
 // The managed state of the update facility: its settings from the configuration and the
-// installer launcher of this system.
-struct Updater {
+// installer launcher of this system. `Updater` (update/updater.h) is built from it per attempt.
+struct UpdaterState {
   Json settings;  // the configuration's "updater" object
   FacilityHandle<InstallerLauncher> launcher;
 };

@@ -9,6 +9,7 @@
 
 #include "framework/local_asset_url.h"
 #include "framework/pixel_scaling.h"
+#include "platform/gtk/curl_http_client.h"
 #include "platform/gtk/dbus_notifications.h"
 #include "platform/gtk/gl_renderer_probe.h"
 #include "platform/gtk/gobject_ref.h"
@@ -16,6 +17,7 @@
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_native_window.h"
 #include "platform/gtk/native_thread.h"
+#include "platform/gtk/posix_installer_launcher.h"
 #include "platform/gtk/sni_tray.h"
 #include "platform/gtk/unix_socket_single_instance.h"
 #include "platform/gtk/x11_foreground_window.h"
@@ -284,6 +286,15 @@ fw::Result<std::unique_ptr<fw::SingleInstanceBackend>> GtkPlatform::create_singl
 
 fw::Result<std::unique_ptr<fw::DialogBackend>> GtkPlatform::create_dialogs() {
   return std::unique_ptr<fw::DialogBackend>(std::make_unique<GtkDialogs>(loop_));
+}
+
+fw::Result<std::unique_ptr<fw::HttpClient>> GtkPlatform::create_http_client(
+    const fw::HttpClientConfig& config) {
+  return std::unique_ptr<fw::HttpClient>(std::make_unique<CurlHttpClient>(config));
+}
+
+fw::Result<std::unique_ptr<fw::InstallerLauncher>> GtkPlatform::create_installer_launcher() {
+  return std::unique_ptr<fw::InstallerLauncher>(std::make_unique<PosixInstallerLauncher>());
 }
 
 }  // namespace hm::gtk

@@ -49,6 +49,10 @@ class GtkPlatform final : public fw::Platform {
   // Single start through a Unix socket in the user's runtime folder; GTK message dialogs.
   fw::Result<std::unique_ptr<fw::SingleInstanceBackend>> create_single_instance() override;
   fw::Result<std::unique_ptr<fw::DialogBackend>> create_dialogs() override;
+  // The update facility: libcurl and a detached ".run" installer.
+  fw::Result<std::unique_ptr<fw::HttpClient>> create_http_client(
+      const fw::HttpClientConfig& config) override;
+  fw::Result<std::unique_ptr<fw::InstallerLauncher>> create_installer_launcher() override;
 
  private:
   // Answers a request of the local scheme from the embedded assets.
