@@ -87,12 +87,15 @@ def cpu_percent(root, seconds):
     return 100.0 * used / seconds
 
 
-def one_run(subject, binary, window, idle_wait, body):
+def one_run(subject, binary, window, idle_wait, body, with_pill=False):
     with Session(wm=True) as session, FakeWatcher(session.bus_address), FixtureServer() as server:
         session.env.pop("WEBKIT_DISABLE_COMPOSITING_MODE", None)
         server.set_page("/desktop-auth", body=body, script=LOAD_SCRIPT)
         if subject == "program":
             argv = [binary]
+            if with_pill:  # the Now pill comes back at start, as after a run that showed it
+                session.app_config_dir.mkdir(parents=True, exist_ok=True)
+                (session.app_config_dir / "desktop-prefs.json").write_text('{"pillVisible": true}')
         else:
             argv = ["/usr/bin/python3", str(BARE_WINDOW), server.url("/desktop-auth"),
                     "--compositing", subject.split("-", 1)[1]]
@@ -119,6 +122,8 @@ def main():
                         help="seconds between the after-load and the idle CPU readings")
     parser.add_argument("--no-spinner", action="store_true",
                         help="a still page: the CPU after load is then the engine's own")
+    parser.add_argument("--with-pill", action="store_true",
+                        help="the program also shows its Now pill (memory goal 1.25x)")
     args = parser.parse_args()
     body = PAGE_BODY + (STILL if args.no_spinner else "")
     subjects = ("program", "bare-never", "bare-default")
@@ -126,7 +131,7 @@ def main():
     for run in range(args.runs):
         for subject in subjects:  # interleaved, so drift in the machine's load hits all alike
             rows[subject].append(one_run(subject, os.path.abspath(args.binary), args.window,
-                                         args.idle_wait, body))
+                                         args.idle_wait, body, args.with_pill))
             print(f"run {run + 1} {subject}: {rows[subject][-1]}", file=sys.stderr)
 
     def median(subject, key):
@@ -136,12 +141,15 @@ def main():
     # absolute bound for CPU after load)
     metrics = (("request", "start -> web origin page requested", "ms", "{:.0f}", None),
                ("load", "start -> web origin page loaded", "ms", "{:.0f}", ("ratio", 1.15)),
-               ("memory", "PSS of the process tree", "MiB", "{:.0f}", ("ratio", 1.10)),
+               ("memory", "PSS of the process tree", "MiB", "{:.0f}",
+                ("ratio", 1.25 if args.with_pill else 1.10)),
                ("private", "of which its own (USS)", "MiB", "{:.0f}", ("ratio", 1.10)),
                ("cpu_load", f"CPU in the {args.window:.0f} s after load", "% of a core", "{:.1f}",
                 ("bound", 10.0)),
                ("cpu_idle", f"CPU at idle ({args.window:.0f} s)", "% of a core", "{:.1f}", None))
     page = "still page" if args.no_spinner else "page with a 3 s spinner"
+    if args.with_pill:
+        page += ", the program with its Now pill shown"
     print(f"medians of {args.runs} runs, {page}; bare = the bare window without compositing")
     for key, label, unit, fmt, goal in metrics:
         values = "  ".join(f"{s} {fmt.format(median(s, key))}" for s in subjects)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -49,6 +50,8 @@ class Platform {
   virtual Clock& clock() = 0;  // any thread
   // The process's command line, the program's own name first. Any thread.
   virtual std::vector<std::string> command_line() = 0;
+  // The operating system's id of this process. Any thread.
+  virtual int64_t process_id() const = 0;
   // Starts a thread with the given stack size (kDefaultStack: the system's). Any thread.
   virtual Result<std::unique_ptr<JoinableThread>> start_thread(std::string name, size_t stack_bytes,
                                                                std::function<void()> body) = 0;

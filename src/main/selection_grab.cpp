@@ -5,12 +5,6 @@
 #include <memory>
 #include <utility>
 
-#if defined(_WIN32)
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "framework/guarded.h"
 #include "framework/platform.h"
 #include "main/last_capture.h"
@@ -27,14 +21,6 @@ constexpr size_t kSourceLimit = 200;
 constexpr size_t kTruncateLimit = 2000;
 constexpr const char* kBlankLine =
     "[harrowmint] capture-selection: key simulation unavailable; opening blank capture\n";
-
-long current_process_id() {
-#if defined(_WIN32)
-  return static_cast<long>(_getpid());
-#else
-  return static_cast<long>(getpid());
-#endif
-}
 
 // One clipboard access under the SharedClipboard lock, creating the handle on first use. A
 // poisoned lock is used as it is: the handle inside cannot be half-written.
@@ -64,7 +50,7 @@ std::string make_sentinel(fw::App& app) {
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
   std::string sentinel(1, '\0');
   sentinel += "harrowmint-grab:";
-  sentinel += std::to_string(current_process_id());
+  sentinel += std::to_string(app.platform().process_id());
   sentinel += ":";
   sentinel += std::to_string(nanos < 0 ? 0 : static_cast<unsigned long long>(nanos));
   return sentinel;

@@ -98,6 +98,8 @@ class FakePlatform final : public fw::Platform {
   fw::EventLoop& event_loop() override { return loop; }
   fw::Clock& clock() override { return clock_; }
   std::vector<std::string> command_line() override { return args; }
+  static constexpr int64_t kProcessId = 4242;
+  int64_t process_id() const override { return kProcessId; }
   fw::Result<std::unique_ptr<fw::JoinableThread>> start_thread(std::string name, size_t stack_bytes,
                                                                std::function<void()> body) override;
   std::filesystem::path config_home() override { return config_dir; }

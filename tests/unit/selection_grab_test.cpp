@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -112,8 +111,8 @@ TEST_F(SelectionGrab, SentinelIsNulNamePidAndWallNanosWrittenAfterThePause) {
       std::chrono::duration_cast<std::chrono::nanoseconds>(wall.time_since_epoch()).count();
   grab();
   const std::string sentinel = std::string(1, '\0') +
-                               "harrowmint-grab:" + std::to_string(getpid()) + ":" +
-                               std::to_string(nanos);
+                               "harrowmint-grab:" + std::to_string(fake::FakePlatform::kProcessId) +
+                               ":" + std::to_string(nanos);
   EXPECT_EQ(clipboard().log,
             (std::vector<std::string>{"read", "write " + sentinel, "read", "read", "write mine"}));
   EXPECT_EQ(keys().log,

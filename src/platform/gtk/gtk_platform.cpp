@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_platform.h"
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
@@ -83,6 +84,10 @@ GtkPlatform::~GtkPlatform() {
     g_object_remove_weak_pointer(G_OBJECT(process_host_view_),
                                  reinterpret_cast<gpointer*>(&process_host_view_));
   }
+}
+
+int64_t GtkPlatform::process_id() const {
+  return static_cast<int64_t>(::getpid());
 }
 
 std::vector<std::string> GtkPlatform::command_line() {

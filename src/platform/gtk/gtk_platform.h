@@ -21,6 +21,7 @@ class GtkPlatform final : public fw::Platform {
   fw::EventLoop& event_loop() override { return loop_; }
   fw::Clock& clock() override { return clock_; }
   std::vector<std::string> command_line() override;
+  int64_t process_id() const override;
   fw::Result<std::unique_ptr<fw::JoinableThread>> start_thread(std::string name, size_t stack_bytes,
                                                                std::function<void()> body) override;
   std::filesystem::path config_home() override;
