@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds the test configuration and runs every test
-# (unit tests, then the end-to-end tests under their own Xvfb and D-Bus session).
+# (unit tests, then the end-to-end tests under their own Xvfb and D-Bus session, then the unit
+# tests again in the sanitizer builds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -19,3 +20,6 @@ ctest --test-dir "$HARROWMINT_BUILD_DIR" --output-on-failure -j"$(nproc)" -L uni
 # A desktop under Xvfb has timing of its own; a failed end-to-end run is run once more, and the
 # first failure stays in the log for the record.
 ctest --test-dir "$HARROWMINT_BUILD_DIR" --output-on-failure -L e2e --repeat until-pass:2
+# The unit tests once more under AddressSanitizer + UndefinedBehaviorSanitizer and under
+# ThreadSanitizer.
+bash scripts/test-sanitizers.sh

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "framework/weak_app.h"
 #include "framework/window_config.h"
 #include "main/current_task.h"
 #include "main/desktop_prefs.h"
@@ -71,14 +72,15 @@ fw::Result<fw::Window> ensure_pill_window(fw::App& app) {
   if (!built) return built.error();
   fw::Window pill = std::move(built).value();
   place_new_pill(app, pill, prefs);
-  // The handler holds the window weakly: the window owns its handlers.
+  // The handler holds the window and the application weakly: they own its handlers.
   std::weak_ptr<fw::WindowCore> weak = pill.core();
-  fw::App handle = app;
-  pill.on_window_event([handle, weak](fw::WindowEvent& event) mutable {
+  const fw::WeakApp weak_app(app);
+  pill.on_window_event([weak_app, weak](fw::WindowEvent& event) {
+    auto live_app = weak_app.lock();
     auto core = weak.lock();
-    if (!core) return;
+    if (!live_app || !core) return;
     fw::Window window(core);
-    on_pill_window_event(handle, window, event);
+    on_pill_window_event(*live_app, window, event);
   });
   return pill;
 }
