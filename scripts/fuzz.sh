@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a while, starting from its corpus in
+# tests/fuzz/corpus/<target>/. Usage: scripts/fuzz.sh [seconds per target, default 20] [target...]
+# A finding stops the run with the crashing input in $HARROWMINT_FUZZ_DIR/findings/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+shift || true
+build_dir=${HARROWMINT_FUZZ_DIR:-build-fuzz}
+jobs=${HARROWMINT_FUZZ_JOBS:-4}
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build_dir" "${generator[@]}" -DHARROWMINT_FUZZ=ON \
+    -DHARROWMINT_BUILD_TESTS=OFF -DHARROWMINT_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build_dir" -j"$jobs" --target hm_fuzz_targets
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for dir in tests/fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
+fi
+mkdir -p "$build_dir/findings"
+for target in "${targets[@]}"; do
+  echo "== $target: ${seconds}s"
+  # New inputs go to a scratch corpus beside the build, so the tree's seeds stay as written.
+  work="$build_dir/corpus/$target"
+  mkdir -p "$work"
+  "$build_dir/tests/fuzz/$target" "$work" "tests/fuzz/corpus/$target" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -artifact_prefix="$build_dir/findings/$target-" -print_final_stats=1 2>&1 |
+    grep -E '^(==|#[0-9]+ *DONE|stat::number_of_executed_units|SUMMARY|.*contract broken|.*ERROR)' || true
+  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $target found a fault"; exit 1; }
+done
