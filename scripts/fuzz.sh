@@ -20,6 +20,12 @@ if [ ${#targets[@]} -eq 0 ]; then
   for dir in tests/fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
 fi
 mkdir -p "$build_dir/findings"
+# Targets that write files do so in a scratch directory, on tmpfs when there is one.
+scratch_base=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && scratch_base=/dev/shm
+TMPDIR=$(mktemp -d "$scratch_base/hm-fuzz.XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 for target in "${targets[@]}"; do
   echo "== $target: ${seconds}s"
   # New inputs go to a scratch corpus beside the build, so the tree's seeds stay as written.

@@ -16,11 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One scratch directory per process, on tmpfs where there is one: the writer flushes each file.
+// One scratch directory per process under $TMPDIR (scripts/fuzz.sh points it at tmpfs: the
+// writer flushes every file). libFuzzer may end without running exit handlers, so the script
+// removes what is left.
 const fs::path& scratch_dir() {
   static const fs::path dir = [] {
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "hm-fuzz-window-state-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "hm-fuzz-window-state-XXXXXX").string();
     HM_FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
     std::atexit([] { fs::remove_all(scratch_dir()); });
     return fs::path(pattern);
