@@ -31,9 +31,15 @@ for target in "${targets[@]}"; do
   # New inputs go to a scratch corpus beside the build, so the tree's seeds stay as written.
   work="$build_dir/corpus/$target"
   mkdir -p "$work"
+  log="$build_dir/$target.log"
+  status=0
   "$build_dir/tests/fuzz/$target" "$work" "tests/fuzz/corpus/$target" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-    -artifact_prefix="$build_dir/findings/$target-" -print_final_stats=1 2>&1 |
-    grep -E '^(==|#[0-9]+ *DONE|stat::number_of_executed_units|SUMMARY|.*contract broken|.*ERROR)' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $target found a fault"; exit 1; }
+    -artifact_prefix="$build_dir/findings/$target-" -print_final_stats=1 >"$log" 2>&1 || status=$?
+  grep -E '^stat::number_of_executed_units' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log"
+    echo "fuzz target $target found a fault (exit $status); the input is in $build_dir/findings/"
+    exit 1
+  fi
 done

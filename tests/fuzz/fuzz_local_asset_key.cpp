@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     HM_FUZZ_CHECK(!segment.empty() && segment != "." && segment != "..");
     start = end + 1;
   }
-  HM_FUZZ_CHECK(hm::fw::local_asset_key(hm::fw::local_asset_url(kLocalOrigin, *key),
-                                        kLocalOrigin) == key);
+  HM_FUZZ_CHECK(
+      hm::fw::local_asset_key(hm::fw::local_asset_url(kLocalOrigin, *key), kLocalOrigin) == key);
   return 0;
 }
