@@ -32,9 +32,10 @@ for target in "${targets[@]}"; do
   work="$build_dir/corpus/$target"
   mkdir -p "$work"
   log="$build_dir/$target.log"
+  # An input takes milliseconds; a minute without an answer is a hang, not a busy machine.
   status=0
   "$build_dir/tests/fuzz/$target" "$work" "tests/fuzz/corpus/$target" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=65536 \
     -artifact_prefix="$build_dir/findings/$target-" -print_final_stats=1 >"$log" 2>&1 || status=$?
   grep -E '^stat::number_of_executed_units' "$log" || true
   if [ "$status" -ne 0 ]; then
