@@ -12,6 +12,7 @@ apt-get update
 apt-get install -y --no-install-recommends \
   build-essential cmake pkg-config ninja-build clang-format \
   libasan8 libubsan1 libtsan2 \
+  clang libclang-rt-14-dev \
   libgtk-3-dev libwebkit2gtk-4.1-dev libepoxy-dev libx11-dev libxtst-dev libxi-dev \
   libbrotli-dev libpng-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \

@@ -9,13 +9,11 @@
 #include <optional>
 #include <utility>
 
-#include "config/build_config.h"
 #include "framework/guarded.h"
 #include "framework/url.h"
 #include "framework/window_config.h"
 #include "main/pending_capture.h"
 #include "main/selection_grab.h"
-#include "main/truncate_chars.h"
 
 namespace hm {
 namespace {
@@ -24,12 +22,6 @@ constexpr const char* kLabel = "capture";
 constexpr const char* kTitle = "Quick capture \u2014 Harrowmint";
 constexpr double kWidth = 440;
 constexpr double kHeight = 430;
-constexpr size_t kAddressTextLimit = 2000;
-
-const char* flag(bool value) {
-  return value ? "true" : "false";
-}
-
 fw::WindowConfig capture_window_config() {
   fw::WindowConfig config;
   config.label = kLabel;
@@ -114,24 +106,6 @@ void place_under_cursor(fw::App& app, fw::Window& window) {
 }
 
 }  // namespace
-
-std::string capture_base_url() {
-  return std::string(build::kWebOrigin) + "/capture?source=desktop";
-}
-
-std::string capture_url(const CaptureResult& capture) {
-  std::string url = capture_base_url();
-  if (capture.text) {
-    url += "&initialText=" +
-           fw::percent_encode(truncate_chars(*capture.text, kAddressTextLimit).first);
-  }
-  url += "&sourceApp=" + fw::percent_encode(capture.source_app);
-  url += "&sourceTitle=" + fw::percent_encode(capture.source_title);
-  url += std::string("&hadSelection=") + flag(capture.had_selection);
-  url += std::string("&duplicate=") + flag(capture.duplicate);
-  url += std::string("&truncated=") + flag(capture.truncated);
-  return url;
-}
 
 void reset_capture_zoom(fw::AsyncRuntime& runtime, fw::Window window) {
   for (auto delay : {std::chrono::milliseconds(350), std::chrono::milliseconds(1200)}) {

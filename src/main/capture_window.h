@@ -5,6 +5,7 @@
 #include "framework/app.h"
 #include "framework/facilities/global_shortcut.h"
 #include "framework/window.h"
+#include "main/capture_address.h"
 #include "main/capture_result.h"
 
 namespace hm {
@@ -16,13 +17,6 @@ void on_capture_hotkey(fw::App& app, const fw::Shortcut& shortcut, fw::ShortcutS
 // Grabs the selection and shows the capture window on it; a capture window already on screen is
 // only focused. Main thread; failures are dropped.
 void open_capture_window(fw::App& app);
-
-// The capture page's address without the capture: the web origin and "/capture?source=desktop".
-std::string capture_base_url();
-
-// The base address followed by the capture's query parameters (its text cut to 2,000
-// characters).
-std::string capture_url(const CaptureResult& capture);
 
 // Sets the capture window's zoom back to 100 % after 350 ms and again 1,200 ms later: the page
 // may restore a zoom of its own while it loads. Runs on the async runtime.
