@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/unique_fd.h"
+
 extern char** environ;
 
 namespace hm::gtk {
@@ -23,21 +25,7 @@ fw::Error system_error(const std::string& what, int err) {
   return fw::Error::make(fw::errc::kPlatform, what + ": " + std::strerror(err));
 }
 
-// Closes a descriptor when it leaves scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+using Fd = posix::UniqueFd;
 
 fw::Result<void> write_all(int fd, std::span<const uint8_t> bytes) {
   while (!bytes.empty()) {

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/posix/unique_fd.h"
+
 namespace hm::gtk {
 namespace {
 
@@ -24,21 +26,7 @@ constexpr auto kRetryPause = std::chrono::milliseconds(50);
 constexpr int kIoTimeoutMs = 2000;
 constexpr size_t kHeaderBytes = 4;
 
-// Closes the descriptor it holds.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+using Fd = posix::UniqueFd;
 
 std::string describe(const std::string& what, int err) {
   return what + ": " + std::strerror(err);

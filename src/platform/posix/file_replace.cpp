@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include "platform/posix/unique_fd.h"
+
 namespace hm::fw {
 namespace {
 
@@ -17,26 +19,7 @@ Error file_error(const std::filesystem::path& path, const std::string& what, int
   return Error::make(errc::kPlatform, path.string() + ": " + what + ": " + std::strerror(err));
 }
 
-// A file descriptor closed on every path out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that a deferred write error is seen.
-  int close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
+using Fd = posix::UniqueFd;
 
 // Opens a fresh temporary file beside `path`. O_EXCL with a per-call name keeps concurrent
 // writers (other threads, other processes) off each other's temporary file; the mode follows
