@@ -9,7 +9,7 @@ namespace hm::gtk {
 // The text of an XDG autostart entry (Desktop Entry format). Plain text work, no GTK.
 
 // The value of an "Exec" key that runs `argv` as given: each argument quoted and escaped as the
-// Desktop Entry specification says, "%" doubled so no field code is expanded, then the string
+// freedesktop Desktop Entry format asks, "%" doubled so no field code is expanded, then the string
 // escapes of the key file applied.
 std::string desktop_exec_value(const std::vector<std::string>& argv);
 
