@@ -11,7 +11,6 @@ from harness.fixture_server import invoke_script  # noqa: E402
 from harness.key_grab import try_grab  # noqa: E402
 from harness.wait import poll  # noqa: E402
 
-from gi.repository import GLib  # noqa: E402
 
 TITLE = "^Harrowmint$"
 
@@ -26,16 +25,6 @@ class MainWindowTest(ProgramTestCase):
     def main_window(self, visible=True):
         # Titles are unique on the test desktop; xdotool would OR a pid condition with them.
         return self.desktop.wait_for_window(name=TITLE, visible=visible, timeout=30)
-
-    def quit(self, prog, item):
-        try:
-            item.click("Quit Harrowmint")
-        except GLib.Error as e:
-            # The program may be gone before its reply to the click; its exit status tells.
-            if "NoReply" not in e.message:
-                raise
-        self.assertEqual(prog.wait(30), 0, prog.output_tail())
-        poll(lambda: not self.watcher.live_items(), 10, message="the tray item stayed on the bus")
 
     def assert_stays_hidden(self, seconds=3.0):
         deadline = time.monotonic() + seconds
@@ -59,7 +48,7 @@ class MainWindowTest(ProgramTestCase):
         # A first run stores the window as visible; the start at sign-in hides it all the same.
         prog, item = self.start()
         self.main_window()
-        self.quit(prog, item)
+        self.quit_from_tray(prog, item)
 
         started = time.time()
         prog, item = self.start("--autostart", name="harrowmint-autostart")
@@ -96,7 +85,7 @@ class MainWindowTest(ProgramTestCase):
         poll(settled, 15, message="the window manager did not move and resize the window")
         time.sleep(0.5)  # the window manager's last configure reaches the program
         placed = self.desktop.geometry(wid)
-        self.quit(prog, item)
+        self.quit_from_tray(prog, item)
         self.assertTrue((self.session.app_config_dir / ".window-state.json").is_file())
 
         self.start(name="harrowmint-2")

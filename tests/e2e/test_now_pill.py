@@ -85,8 +85,7 @@ class NowPillTest(ProgramTestCase):
              and self.prefs().get("pillY") == moved.y, 10,
              message=f"the file never held the dragged position {moved.x},{moved.y}: {self.prefs()}")
 
-        tray.click("Quit Harrowmint")
-        self.assertEqual(prog.wait(15), 0)
+        self.quit_from_tray(prog, tray)
         self.launch(name="second")
         pill = self.desktop.wait_for_window(name=PILL_TITLE, timeout=30)
         again = self.desktop.geometry(pill)

@@ -7,7 +7,6 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from gi.repository import GLib  # noqa: E402
 
 from harness.case import ProgramTestCase  # noqa: E402
 from harness.fixture_server import invoke_script  # noqa: E402
@@ -122,13 +121,7 @@ class TrayMenuTest(ProgramTestCase):
         poll(entry.exists, 10, message="no entry")
 
         # What the session would run at sign-in starts the program with its window hidden.
-        try:
-            item.click("Quit Harrowmint")
-        except GLib.Error as e:
-            if "NoReply" not in e.message:
-                raise
-        self.assertEqual(prog.wait(30), 0, prog.output_tail())
-        poll(lambda: not self.watcher.live_items(), 10, message="the tray item stayed on the bus")
+        self.quit_from_tray(prog, item)
         started = time.time()
         signed_in = self.session.spawn(argv, name="harrowmint-signed-in")
         item = self.watcher.wait_for_item(30)

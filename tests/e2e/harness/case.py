@@ -5,6 +5,9 @@ from .dbus_tray import FakeWatcher
 from .fixture_server import FixtureServer
 from .program import Desktop, Program, require_binary
 from .session import Session
+from .wait import poll
+
+from gi.repository import GLib  # noqa: E402  (dbus_tray makes gi importable)
 
 
 class ProgramTestCase(unittest.TestCase):
@@ -31,3 +34,14 @@ class ProgramTestCase(unittest.TestCase):
         prog = Program(self.session, args, binary=self.binary_path, env=env, name=name).start()
         self.addCleanup(prog.stop)
         return prog
+
+    def quit_from_tray(self, prog, item):
+        """Choose the tray's Quit; the program ends with status 0 and its tray item leaves the bus."""
+        try:
+            item.click("Quit Harrowmint")
+        except GLib.Error as e:
+            # The program may be gone before its reply to the click; its exit status tells.
+            if "NoReply" not in e.message:
+                raise
+        self.assertEqual(prog.wait(30), 0, prog.output_tail())
+        poll(lambda: not self.watcher.live_items(), 10, message="the tray item stayed on the bus")
