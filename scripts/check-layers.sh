@@ -15,22 +15,20 @@ report() {
   failed=1
 }
 
-files=$(find "${portable[@]}" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.h.in' \) | sort)
-for f in $files; do
-  while IFS= read -r hit; do
-    report "$f: platform header: $hit"
-  done < <(grep -n -E "$platform_header" "$f")
-  while IFS= read -r hit; do
-    report "$f: platform test: $hit"
-  done < <(grep -n -E '\b_WIN32\b|\b__linux__\b|\b__APPLE__\b' "$f")
-done
+# One grep per rule over every file: a loop of greps per file takes a minute on a busy machine.
+mapfile -t files < <(find "${portable[@]}" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.h.in' \) | sort)
+while IFS= read -r hit; do
+  report "platform header: $hit"
+done < <(grep -H -n -E "$platform_header" "${files[@]}")
+while IFS= read -r hit; do
+  report "platform test: $hit"
+done < <(grep -H -n -E '\b_WIN32\b|\b__linux__\b|\b__APPLE__\b' "${files[@]}")
 
 # The framework knows nothing of the shell, the configuration or a backend.
-for f in $(find src/framework -type f \( -name '*.h' -o -name '*.cpp' \) | sort); do
-  while IFS= read -r hit; do
-    report "$f: framework reaches up: $hit"
-  done < <(grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(main|pill|stop_alerts|config|platform)/' "$f")
-done
+mapfile -t framework_files < <(find src/framework -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+while IFS= read -r hit; do
+  report "framework reaches up: $hit"
+done < <(grep -H -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(main|pill|stop_alerts|config|platform)/' "${framework_files[@]}")
 
 if [ "$failed" -ne 0 ]; then
   echo "layers: portable code must stay free of platform headers; see src/framework/README.md" >&2
