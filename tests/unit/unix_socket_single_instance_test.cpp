@@ -1,4 +1,4 @@
-#include "platform/gtk/unix_socket_single_instance.h"
+#include "platform/posix/unix_socket_single_instance.h"
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -22,7 +22,7 @@ namespace hm {
 namespace {
 
 namespace fs = std::filesystem;
-using gtk::UnixSocketSingleInstance;
+using posix::UnixSocketSingleInstance;
 using Message = std::pair<std::vector<std::string>, std::string>;
 
 constexpr const char* kId = "com.harrowmint.app";

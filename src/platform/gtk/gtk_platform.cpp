@@ -17,14 +17,14 @@
 #include "platform/gtk/gtk_clipboard_facility.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_native_window.h"
-#include "platform/gtk/native_thread.h"
-#include "platform/gtk/posix_installer_launcher.h"
 #include "platform/gtk/sni_tray.h"
-#include "platform/gtk/unix_socket_single_instance.h"
 #include "platform/gtk/x11_foreground_window.h"
 #include "platform/gtk/x11_global_shortcuts.h"
 #include "platform/gtk/xdg_autostart.h"
 #include "platform/gtk/xtest_key_simulator.h"
+#include "platform/posix/native_thread.h"
+#include "platform/posix/posix_installer_launcher.h"
+#include "platform/posix/unix_socket_single_instance.h"
 
 namespace hm::gtk {
 namespace {
@@ -107,7 +107,7 @@ std::vector<std::string> GtkPlatform::command_line() {
 
 fw::Result<std::unique_ptr<fw::JoinableThread>> GtkPlatform::start_thread(
     std::string name, size_t stack_bytes, std::function<void()> body) {
-  return start_native_thread(std::move(name), stack_bytes, std::move(body));
+  return posix::start_native_thread(std::move(name), stack_bytes, std::move(body));
 }
 
 std::filesystem::path GtkPlatform::config_home() {
@@ -286,7 +286,7 @@ fw::Result<std::unique_ptr<fw::SingleInstanceBackend>> GtkPlatform::create_singl
                                    ? std::filesystem::path(runtime)
                                    : std::filesystem::path(g_get_user_cache_dir());
   return std::unique_ptr<fw::SingleInstanceBackend>(
-      std::make_unique<UnixSocketSingleInstance>(std::move(base), clock_));
+      std::make_unique<posix::UnixSocketSingleInstance>(std::move(base), clock_));
 }
 
 fw::Result<std::unique_ptr<fw::DialogBackend>> GtkPlatform::create_dialogs() {
@@ -299,7 +299,7 @@ fw::Result<std::unique_ptr<fw::HttpClient>> GtkPlatform::create_http_client(
 }
 
 fw::Result<std::unique_ptr<fw::InstallerLauncher>> GtkPlatform::create_installer_launcher() {
-  return std::unique_ptr<fw::InstallerLauncher>(std::make_unique<PosixInstallerLauncher>());
+  return std::unique_ptr<fw::InstallerLauncher>(std::make_unique<posix::PosixInstallerLauncher>());
 }
 
 }  // namespace hm::gtk

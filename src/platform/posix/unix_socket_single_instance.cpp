@@ -1,4 +1,4 @@
-#include "platform/gtk/unix_socket_single_instance.h"
+#include "platform/posix/unix_socket_single_instance.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +16,7 @@
 
 #include "platform/posix/unique_fd.h"
 
-namespace hm::gtk {
+namespace hm::posix {
 namespace {
 
 constexpr const char* kLockName = "instance.lock";
@@ -242,4 +242,4 @@ void UnixSocketSingleInstance::serve(const SecondStart& on_second_start) {
   }
 }
 
-}  // namespace hm::gtk
+}  // namespace hm::posix

@@ -11,7 +11,7 @@
 #include "framework/clock.h"
 #include "framework/facilities/single_instance.h"
 
-namespace hm::gtk {
+namespace hm::posix {
 
 // Single start over a lock file and a Unix socket in a folder that only this user may enter,
 // <base>/<identifier>/. The running instance holds an exclusive lock on "instance.lock" for its
@@ -49,4 +49,4 @@ class UnixSocketSingleInstance final : public fw::SingleInstanceBackend {
   std::thread listener_;
 };
 
-}  // namespace hm::gtk
+}  // namespace hm::posix

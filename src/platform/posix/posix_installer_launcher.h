@@ -2,7 +2,7 @@
 
 #include "framework/facilities/updater.h"
 
-namespace hm::gtk {
+namespace hm::posix {
 
 // Starts a downloaded ".run" installer: the bytes go into a new file, created with the run bit
 // in a new directory below $TMPDIR (or /tmp) that only this user can enter, and the file is
@@ -13,4 +13,4 @@ class PosixInstallerLauncher final : public fw::InstallerLauncher {
   fw::Result<void> start_installer(std::span<const uint8_t> package) override;
 };
 
-}  // namespace hm::gtk
+}  // namespace hm::posix

@@ -1,4 +1,4 @@
-#include "platform/gtk/posix_installer_launcher.h"
+#include "platform/posix/posix_installer_launcher.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace hm::gtk {
+namespace hm::posix {
 namespace {
 
 constexpr const char* kFileName = "harrowmint-desktop-update.run";
@@ -122,4 +122,4 @@ fw::Result<void> PosixInstallerLauncher::start_installer(std::span<const uint8_t
   return fw::ok();
 }
 
-}  // namespace hm::gtk
+}  // namespace hm::posix

@@ -1,10 +1,10 @@
-#include "platform/gtk/native_thread.h"
+#include "platform/posix/native_thread.h"
 
 #include <pthread.h>
 
 #include <cstring>
 
-namespace hm::gtk {
+namespace hm::posix {
 namespace {
 
 struct Start {
@@ -56,4 +56,4 @@ fw::Result<std::unique_ptr<fw::JoinableThread>> start_native_thread(std::string 
   return std::unique_ptr<fw::JoinableThread>(std::make_unique<PosixThread>(id));
 }
 
-}  // namespace hm::gtk
+}  // namespace hm::posix
