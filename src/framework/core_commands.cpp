@@ -5,7 +5,7 @@
 namespace hm::fw {
 
 bool is_valid_event_name(const std::string& name) {
-  if (name.empty()) return false;
+  if (name.empty() || name.size() > kMaxEventNameBytes) return false;
   for (char c : name) {
     if (!is_ascii_alnum(c) && c != '-' && c != '/' && c != ':' && c != '_') return false;
   }
@@ -40,7 +40,13 @@ bool handle_event(App& app, const InvokeRequest& request, const std::string& com
   auto window = app.get_window(request.window_label);
   if (!window) return responder.reject("the calling window is gone"), true;
   if (command == "listen") {
-    window->core()->add_listener(*event);
+    WindowCore& core = *window->core();
+    if (!core.listens(*event) && core.listened_count() >= kMaxListenedEvents) {
+      responder.reject("the page already listens to " + std::to_string(kMaxListenedEvents) +
+                       " events");
+      return true;
+    }
+    core.add_listener(*event);
   } else {
     window->core()->remove_listener(*event);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -14,7 +15,12 @@ std::optional<bool> handle_core_command(App& app, const InvokeRequest& request,
                                         const std::string& group, const std::string& command,
                                         Responder& responder);
 
-// Event names: non-empty, of ASCII letters, digits, "-", "/", ":" and "_".
+// What one page may make the program keep for it: the set of names it listens to lives as long
+// as its document, and pages of the web origin may not stop listening, so both are bounded.
+inline constexpr std::size_t kMaxEventNameBytes = 128;
+inline constexpr std::size_t kMaxListenedEvents = 256;
+
+// Event names: 1 to `kMaxEventNameBytes` ASCII letters, digits, "-", "/", ":" and "_".
 bool is_valid_event_name(const std::string& name);
 
 }  // namespace hm::fw

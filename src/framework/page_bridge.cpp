@@ -9,6 +9,7 @@ constexpr const char* kMalformed = "malformed page call";
 constexpr const char* kTooLarge = "the page call is too large";
 constexpr const char* kTooDeep = "the page call nests too deeply";
 constexpr const char* kBadId = "the page call's id must be a number or a short string";
+constexpr const char* kLongCommand = "the page call's command name is too long";
 constexpr const char* kStale =
     "the call came from a document that is not the window's current page";
 
@@ -71,6 +72,10 @@ ParsedMessage parse_message(std::string_view message) {
   auto command = call.find("command");
   if (href == outer.end() || !href->is_string() || command == call.end() || !command->is_string() ||
       command->get_ref<const std::string&>().empty()) {
+    return parsed;
+  }
+  if (command->get_ref<const std::string&>().size() > kMaxCommandBytes) {
+    parsed.error = kLongCommand;
     return parsed;
   }
   parsed.error = nullptr;

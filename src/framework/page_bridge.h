@@ -22,13 +22,16 @@ namespace hm::fw {
 // What a page sends is bounded before anything is built from it: a message longer than
 // `kMaxBridgeMessageBytes` is not parsed; a call that nests deeper than `kMaxCallNesting` (the
 // call object is the first level) or whose `id` is not a number or a string of at most
-// `kMaxCallIdBytes` bytes is refused. A reply repeats only an `id` that passed that test, so no
-// reply, and no later copy or serialisation of a call, walks a structure of the page's choosing.
-// A bridge script refuses an oversize call itself, before posting it.
+// `kMaxCallIdBytes` bytes is refused, and so is a `command` longer than `kMaxCommandBytes`, far
+// beyond any command's name (a refusal names the command, so it would repeat the page's text). A
+// reply repeats only an `id` that passed that test, so no reply, and no later copy or serialisation
+// of a call, walks a structure of the page's choosing. A bridge script refuses an oversize call
+// itself, before posting it.
 
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1024 * 1024;
 inline constexpr int kMaxCallNesting = 32;
 inline constexpr std::size_t kMaxCallIdBytes = 64;
+inline constexpr std::size_t kMaxCommandBytes = 128;
 
 // Handles one posted message. A message that breaks the bounds above, or that is not
 // {href, request} with a request of {id, command[, args]}, is refused without being routed; an

@@ -49,6 +49,7 @@ class WindowCore final : public NativeWindowHost {
   void add_listener(const std::string& event) { listened_.insert(event); }
   void remove_listener(const std::string& event) { listened_.erase(event); }
   bool listens(const std::string& event) const { return listened_.count(event) != 0; }
+  std::size_t listened_count() const { return listened_.size(); }
 
   // Any thread.
   void add_event_handler(WindowEventHandler handler);

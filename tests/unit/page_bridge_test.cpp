@@ -216,6 +216,14 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"href":")" + std::string(kCommitted) + R"(","x":)" + nested(kDeep) +
                          R"(,"request":"{\"id\":9,\"command\":\"x\"}"})",
                      false, nullptr},
+        EnvelopeCase{
+            "CommandAtLengthLimit",
+            message(kCommitted, {{"id", 9}, {"command", std::string(fw::kMaxCommandBytes, 'c')}}),
+            true, 9},
+        EnvelopeCase{"CommandBeyondLengthLimit",
+                     message(kCommitted,
+                             {{"id", 9}, {"command", std::string(fw::kMaxCommandBytes + 1, 'c')}}),
+                     false, 9},
         EnvelopeCase{"AtSizeLimit", message_of_size(fw::kMaxBridgeMessageBytes), true, 9},
         EnvelopeCase{"BeyondSizeLimit", message_of_size(fw::kMaxBridgeMessageBytes + 1), false,
                      nullptr}),

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "framework/core_commands.h"
 #include "framework/guarded.h"
 #include "main/capture_context.h"
 #include "main/page_heartbeat.h"
@@ -397,6 +398,36 @@ TEST_F(Commands, CaptureContextWithAPoisonedLockHasTheEmptyValues) {
   ASSERT_TRUE(reply.ok);
   EXPECT_TRUE(reply.value["initialText"].is_null());
   EXPECT_EQ(reply.value["sourceApp"], "");
+}
+
+// ---- Event listening: what a page can make the program keep ----
+
+TEST_F(Commands, ADocumentListensToABoundedNumberOfEvents) {
+  auto listen_to = [this](const std::string& event) {
+    return call("main", "plugin:event|listen", fw::Json{{"event", event}}.dump());
+  };
+  for (std::size_t i = 0; i + 1 < fw::kMaxListenedEvents; ++i)
+    ASSERT_TRUE(listen_to("flood-" + std::to_string(i)).ok) << i;
+  ASSERT_TRUE(listen_to("capture-saved").ok);
+
+  auto refused = listen_to("one-more");
+  ASSERT_FALSE(refused.ok);
+  EXPECT_THAT(refused.error, HasSubstr("already listens to"));
+  EXPECT_TRUE(listen_to("flood-0").ok) << "a name it listens to costs nothing";
+  ASSERT_TRUE(call("main", "capture-done", R"({"saved":true})").ok);
+  EXPECT_EQ(window("main").delivered.size(), 1u) << "the names it had still get their events";
+
+  window("main").commit(test::web_page());  // a new document starts with none
+  EXPECT_TRUE(listen_to("one-more").ok);
+}
+
+TEST_F(Commands, EventNamesAreBoundedInLength) {
+  const std::string at_limit(fw::kMaxEventNameBytes, 'e');
+  EXPECT_TRUE(call("main", "plugin:event|listen", fw::Json{{"event", at_limit}}.dump()).ok);
+  auto reply = call("main", "plugin:event|listen", fw::Json{{"event", at_limit + "e"}}.dump());
+  ASSERT_FALSE(reply.ok);
+  EXPECT_THAT(reply.error, HasSubstr("invalid args `event`"));
+  EXPECT_LT(reply.error.size(), 200u) << "the refusal repeats the name";
 }
 
 // ---- The other five ----
