@@ -165,6 +165,15 @@ async function floodRound(count) {
   }
   // Text that is not a call at all, after the calls have settled so the answers are its own.
   outcome.malformed = await raw.flood(() => '{"id":', count, 60000);
+  // Tasks near the size bound, each read, cleaned and cut for the tray.
+  const big = 'x'.repeat(900 * 1024);
+  const bigCalls = [];
+  for (let i = 0; i < Math.ceil(count / 25); i++) {
+    bigCalls.push(api.core.invoke('set-presence', { id: i, now: 'Big task ' + i + ' ' + big }));
+  }
+  const bigSettled = await Promise.allSettled(bigCalls);
+  outcome.big = { ok: bigSettled.filter((s) => s.status === 'fulfilled').length, failed: 0, errors: [] };
+  outcome.big.failed = bigSettled.length - outcome.big.ok;
   outcome.ms = performance.now() - started;
   return outcome;
 }
@@ -302,9 +311,14 @@ class HostilePagesTest(ProgramTestCase):
             self.assertEqual([e for e in unlisten["errors"] if NOT_ALLOWED not in e], [])
         with self.subTest("malformed"):
             self.assertEqual(outcome["malformed"], {"answered": count, "refused": count})
+        with self.subTest("tasks of 900 KiB"):
+            self.assertEqual(outcome["big"], {"ok": count // 25, "failed": 0, "errors": []})
 
-        # The flood's last word on the task holds, and a plain call still gets its reply.
-        poll(lambda: item.title.startswith("Flood task 1"), 15, message="the tray missed the last task")
+        # The flood's last word on the task holds, cut for the tray, and a plain call still gets
+        # its reply.
+        last = f"Big task {count // 25 - 1} x"
+        poll(lambda: item.title.startswith(last), 15, message=f"the tray missed the last task: {item.title}")
+        self.assertLess(len(item.title), 40, item.title)
         self.server.set_response("/go-2", "0")
         after = self.server.wait_for_report("after", 60)
         self.assertTrue(after.ok, after.error)
@@ -319,6 +333,23 @@ class HostilePagesTest(ProgramTestCase):
         print(f"\n[hostile] {count} calls of each kind in {outcome['ms']:.0f} ms; tray answered in "
               f"at most {max(latencies) * 1000:.0f} ms; PSS {baseline} KiB before, "
               f"{settled[-1]} KiB after", file=sys.stderr)
+
+    def test_a_flood_cut_short_by_navigation_leaves_the_bridge_serving(self):
+        # Calls still in flight when their document goes are answered into nothing.
+        self.server.set_page_script("/desktop-auth", "\n".join([
+            "const api = __e2e.api();",
+            "for (let i = 0; i < 20000; i++) {",
+            "  api.core.invoke('page-alive', {}).catch(() => {});",
+            "  api.core.invoke('set-presence', { id: i, now: 'Task ' + i }).catch(() => {});",
+            "}",
+            "location.href = '/app';"]))
+        self.server.set_page_script("/app", invoke_script("back", "capture-context"))
+        prog = self.launch()
+        item = self.watcher.wait_for_item(30)
+        back = self.assert_answered(prog, "back")
+        self.assertTrue(back.ok, back.error)
+        self.tray_answers_within(item, 5.0)
+        self.assertTrue(prog.running(), prog.output_tail())
 
     def test_another_origin_gets_refusals_only_and_the_shell_keeps_working(self):
         other = self.other_origin()
