@@ -2,17 +2,34 @@
 # Builds the libFuzzer targets with clang and runs each for a while, starting from its corpus in
 # tests/fuzz/corpus/<target>/. Usage: scripts/fuzz.sh [seconds per target, default 20] [target...]
 # A finding stops the run with the crashing input in $HARROWMINT_FUZZ_DIR/findings/.
+#
+# scripts/fuzz.sh --ci [target...]: the short round the test command runs. Every seed is replayed,
+# then each target makes $HARROWMINT_FUZZ_RUNS (default 20000) inputs from a fixed seed, all
+# targets at once. No clock decides how far a run gets, so a round gives the same result on any
+# machine; a failure is a fault in the readers, not bad luck.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-20}
-shift || true
+start=$SECONDS
+ci=0
+if [ "${1:-}" = --ci ]; then
+  ci=1
+  shift
+fi
+seconds=20
+if [ $ci -eq 0 ] && [ $# -gt 0 ]; then
+  seconds=$1
+  shift
+fi
 build_dir=${HARROWMINT_FUZZ_DIR:-build-fuzz}
 jobs=${HARROWMINT_FUZZ_JOBS:-4}
+runs=${HARROWMINT_FUZZ_RUNS:-20000}
+werror=ON
+[ $ci -eq 1 ] && werror=${HARROWMINT_WERROR:-OFF}
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build_dir" "${generator[@]}" -DHARROWMINT_FUZZ=ON \
-    -DHARROWMINT_BUILD_TESTS=OFF -DHARROWMINT_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DHARROWMINT_BUILD_TESTS=OFF -DHARROWMINT_WERROR="$werror" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$build_dir" -j"$jobs" --target hm_fuzz_targets
 targets=("$@")
@@ -26,16 +43,53 @@ scratch_base=/tmp
 TMPDIR=$(mktemp -d "$scratch_base/hm-fuzz.XXXXXX")
 export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
+# An input takes milliseconds; a minute without an answer is a hang, not a busy machine.
+limits=(-timeout=60 -rss_limit_mb=2048 -max_len=65536)
+
+# ci_round <target>: replays the seeds one by one, then a fixed-seed run into an empty corpus.
+ci_round() {
+  local target=$1 bin="$build_dir/tests/fuzz/$1" seeds="tests/fuzz/corpus/$1"
+  local work="$build_dir/ci-corpus/$target" log="$build_dir/$target.ci.log"
+  rm -rf "$work"
+  mkdir -p "$work"
+  {
+    "$bin" "${limits[@]}" "$seeds"/* &&
+      "$bin" "$work" "$seeds" -seed=1 -runs="$runs" "${limits[@]}" \
+        -artifact_prefix="$build_dir/findings/$target-" -print_final_stats=1
+  } >"$log" 2>&1
+}
+
+if [ $ci -eq 1 ]; then
+  pids=()
+  for target in "${targets[@]}"; do
+    ci_round "$target" &
+    pids+=($!)
+  done
+  status=0
+  for i in "${!targets[@]}"; do
+    target=${targets[$i]}
+    if wait "${pids[$i]}"; then
+      echo "fuzz: $target passed ($(grep -E '^stat::number_of_executed_units' \
+        "$build_dir/$target.ci.log" | grep -oE '[0-9]+$') inputs)"
+    else
+      status=1
+      tail -n 60 "$build_dir/$target.ci.log"
+      echo "fuzz: $target FAILED; the input is in $build_dir/findings/ or is a seed"
+    fi
+  done
+  echo "fuzz: $((SECONDS - start)) s, build included"
+  exit $status
+fi
+
 for target in "${targets[@]}"; do
   echo "== $target: ${seconds}s"
   # New inputs go to a scratch corpus beside the build, so the tree's seeds stay as written.
   work="$build_dir/corpus/$target"
   mkdir -p "$work"
   log="$build_dir/$target.log"
-  # An input takes milliseconds; a minute without an answer is a hang, not a busy machine.
   status=0
   "$build_dir/tests/fuzz/$target" "$work" "tests/fuzz/corpus/$target" \
-    -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=65536 \
+    -max_total_time="$seconds" "${limits[@]}" \
     -artifact_prefix="$build_dir/findings/$target-" -print_final_stats=1 >"$log" 2>&1 || status=$?
   grep -E '^stat::number_of_executed_units' "$log" || true
   if [ "$status" -ne 0 ]; then

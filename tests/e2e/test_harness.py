@@ -325,5 +325,40 @@ class ProgramTestCaseTest(ProgramTestCase):
         self.server.wait_for_request("/desktop-auth", timeout=2)
 
 
+class SanitizerReportTest(unittest.TestCase):
+    """A sanitizer report in the program's output fails the test that launched it, even when the
+    test saw nothing wrong; the second run of a name does not hide the first run's report."""
+
+    REPORTS = [
+        ("address", "echo '==41==ERROR: AddressSanitizer: heap-use-after-free on address 0x6' >&2; kill -ABRT $$"),
+        ("leak", "echo '==41==ERROR: LeakSanitizer: detected memory leaks' >&2; exit 23"),
+        ("undefined", "echo 'src/a.cpp:3:9: runtime error: signed integer overflow' >&2; kill -ABRT $$"),
+    ]
+
+    def run_case(self, *scripts):
+        class Case(ProgramTestCase):
+            binary = "/bin/sh"
+            wm = tray = web = False
+
+            def runTest(self):
+                for script in scripts:
+                    self.launch("-c", script).wait(5)
+
+        result = unittest.TestResult()
+        Case().run(result)
+        return result
+
+    def test_report_fails_the_test(self):
+        for name, script in self.REPORTS:
+            with self.subTest(name):
+                result = self.run_case(script, "echo clean >&2")
+                self.assertEqual(len(result.failures) + len(result.errors), 1, result.errors)
+                self.assertIn("wrote a sanitizer report", result.failures[0][1])
+
+    def test_clean_run_passes(self):
+        result = self.run_case("echo 'note: runtime error: none, a page said so' >&2; exit 0")
+        self.assertTrue(result.wasSuccessful(), result.failures + result.errors)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -32,8 +32,16 @@ class ProgramTestCase(unittest.TestCase):
     def launch(self, *args, env=None, name="harrowmint"):
         """Start the program with args; it is stopped (process group killed) after the test."""
         prog = Program(self.session, args, binary=self.binary_path, env=env, name=name).start()
-        self.addCleanup(prog.stop)
+        self.addCleanup(self._stop_and_check, prog)
         return prog
+
+    def _stop_and_check(self, prog):
+        """Stop the program; a sanitizer report in its output fails the test, whatever the test
+        itself saw (an instrumented build halts at the first finding)."""
+        prog.stop()
+        report = prog.sanitizer_report()
+        if report:
+            self.fail(f"{prog.name} (exit {prog.returncode}) wrote a sanitizer report:\n{report}")
 
     def quit_from_tray(self, prog, item):
         """Choose the tray's Quit; the program ends with status 0 and its tray item leaves the bus."""

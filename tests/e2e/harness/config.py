@@ -15,3 +15,5 @@ BINARY_NAME = "harrowmint-desktop"
 BINARY_ENV = "HARROWMINT_E2E_BINARY"
 # Set to keep each session's temp dir (logs, screenshots) after the test.
 KEEP_ENV = "HARROWMINT_E2E_KEEP"
+# Sanitizer builds run slower: every harness deadline is multiplied by this factor.
+TIMEOUT_SCALE = float(os.environ.get("HARROWMINT_E2E_TIMEOUT_SCALE", "1"))

@@ -14,6 +14,11 @@ from .session import kill_group
 from .wait import poll
 
 
+# The first line of a sanitizer's report (ASan and LSan: "==pid==ERROR: ...", UBSan:
+# "file:line:col: runtime error: ...").
+SANITIZER_REPORT = re.compile(r"^==\d+==ERROR: (?:Address|Leak)Sanitizer|^\S+:\d+:\d+: runtime error: ", re.M)
+
+
 def binary_path():
     """The program binary from HARROWMINT_E2E_BINARY, or None."""
     path = os.environ.get(config.BINARY_ENV)
@@ -38,6 +43,7 @@ class Program:
         self.env = dict(env or {})
         self.name = name
         self.proc = None
+        self._offsets = {}
         self.stdout_path = session.logs / f"{name}.out"
         self.stderr_path = session.logs / f"{name}.err"
 
@@ -49,8 +55,10 @@ class Program:
         return False
 
     def start(self):
-        for p in (self.stdout_path, self.stderr_path):
-            p.write_bytes(b"")
+        # A name may run more than once in a test: each run reads its own part of the log, and
+        # what an earlier run wrote stays for its sanitizer check.
+        self._offsets = {p: p.stat().st_size if p.exists() else 0
+                         for p in (self.stdout_path, self.stderr_path)}
         self.proc = self.session.spawn([self.binary, *self.args], name=self.name, env=self.env)
         return self
 
@@ -68,7 +76,7 @@ class Program:
     def wait(self, timeout=10.0):
         """Exit status (negative: killed by that signal); TimeoutError if still running."""
         try:
-            return self.proc.wait(timeout)
+            return self.proc.wait(timeout * config.TIMEOUT_SCALE)
         except subprocess.TimeoutExpired:
             raise TimeoutError(f"{self.name} still running after {timeout} s\n{self.output_tail()}") from None
 
@@ -80,11 +88,21 @@ class Program:
         self.session.untrack(self.proc)
         return status
 
+    def _read(self, path):
+        return path.read_bytes()[self._offsets.get(path, 0):].decode(errors="replace")
+
     def stdout(self):
-        return self.stdout_path.read_text(errors="replace")
+        return self._read(self.stdout_path)
 
     def stderr(self):
-        return self.stderr_path.read_text(errors="replace")
+        return self._read(self.stderr_path)
+
+    def sanitizer_report(self, chars=8000):
+        """The first AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer report this run
+        wrote, or None."""
+        text = self.stderr()
+        m = SANITIZER_REPORT.search(text)
+        return text[m.start():m.start() + chars] if m else None
 
     def output_tail(self, chars=4000):
         return f"--- stdout\n{self.stdout()[-chars:]}\n--- stderr\n{self.stderr()[-chars:]}"

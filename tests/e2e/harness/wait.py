@@ -1,10 +1,13 @@
 """Polling with a deadline, for conditions that offer no event to wait on."""
 import time
 
+from . import config
+
 
 def poll(fn, timeout=10.0, interval=0.05, message=None):
-    """Return fn()'s first truthy result; raise TimeoutError after `timeout` seconds."""
-    deadline = time.monotonic() + timeout
+    """Return fn()'s first truthy result; raise TimeoutError after `timeout` seconds (scaled by
+    config.TIMEOUT_SCALE)."""
+    deadline = time.monotonic() + timeout * config.TIMEOUT_SCALE
     while True:
         value = fn()
         if value:
