@@ -82,6 +82,7 @@ class FakeWindow final : public fw::NativeWindow {
   bool fullscreen = false;
   bool decorated;
   bool focused = false;
+  bool button_held = false;  // a test sets it, as the user would hold a button on the page
   fw::PhysicalPosition position;
   fw::PhysicalSize size;
   double scale = 1.0;
