@@ -4,8 +4,11 @@
 
 #include "framework/command.h"
 #include "framework/geometry.h"
+#include "framework/navigation_request.h"
 #include "framework/result.h"
+#include "framework/web_process_failure.h"
 #include "framework/window_event.h"
+#include "framework/zoom_step.h"
 
 namespace hm::fw {
 
@@ -28,19 +31,24 @@ class NativeWindowHost {
   virtual void on_page_call(PageCall call) = 0;
   // A new top-level document committed at `url`; listeners of the previous one are gone.
   virtual void on_page_committed(const std::string& url) = 0;
-  // A process of the web engine behind this view failed; `kind` is the engine's failure code.
-  virtual void on_web_process_failed(int kind) = 0;
+  // A process of the web engine behind this view failed.
+  virtual void on_web_process_failed(const WebProcessFailure& failure) = 0;
   // A top-level load of `url` ended without its page. True when the host shows something else
   // in its place, so the backend shows no error page of its own.
   virtual bool on_load_failed(const std::string& /*url*/, LoadFailure /*failure*/) { return false; }
-  // Whether the window's current page may hand `url` to the system's handler: a link that asks
-  // for a new window. No, unless the host says otherwise.
-  virtual bool may_open_external(const std::string& /*url*/) { return false; }
+  // What to do with a top-level navigation or a request for a new window. Every new window is
+  // refused unless the host says otherwise; pages never get a window of their own.
+  virtual NavigationDecision on_navigation_requested(const NavigationRequest& request) {
+    return request.asks_new_window() ? NavigationDecision::kRefuse : NavigationDecision::kLoad;
+  }
+  // The user asked to zoom the page with the keys or the wheel (when the window allows it).
+  virtual void on_zoom_requested(ZoomStep /*step*/) {}
 };
 
 // One platform window with its web view: the backend's primitive operations. Main thread only;
-// the framework's Window carries calls from other threads here. Every operation reports what it
-// could not do as an error; none is a silent no-op.
+// the framework's Window carries calls from other threads here and checks the arguments first
+// (a non-empty address, a positive finite zoom, a non-empty size), so a backend keeps no rule of
+// its own. Every operation reports what it could not do as an error; none is a silent no-op.
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;

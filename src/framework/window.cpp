@@ -1,5 +1,7 @@
 #include "framework/window.h"
 
+#include <cmath>
+
 #include "framework/main_thread.h"
 #include "framework/url.h"
 
@@ -23,9 +25,9 @@ void WindowCore::add_event_handler(WindowEventHandler handler) {
   event_handlers_.push_back(std::make_shared<WindowEventHandler>(std::move(handler)));
 }
 
-void WindowCore::add_process_failed_handler(std::function<void(int)> handler) {
+void WindowCore::add_process_failed_handler(WebProcessFailedHandler handler) {
   std::lock_guard lock(handlers_mutex_);
-  failed_handlers_.push_back(std::make_shared<std::function<void(int)>>(std::move(handler)));
+  failed_handlers_.push_back(std::make_shared<WebProcessFailedHandler>(std::move(handler)));
 }
 
 void WindowCore::add_load_failed_handler(LoadFailedHandler handler) {
@@ -61,14 +63,14 @@ void WindowCore::on_page_committed(const std::string& url) {
   listened_.clear();
 }
 
-void WindowCore::on_web_process_failed(int kind) {
-  std::vector<std::shared_ptr<std::function<void(int)>>> handlers;
+void WindowCore::on_web_process_failed(const WebProcessFailure& failure) {
+  std::vector<std::shared_ptr<WebProcessFailedHandler>> handlers;
   {
     std::lock_guard lock(handlers_mutex_);
     handlers = failed_handlers_;
   }
   for (auto& h : handlers)
-    (*h)(kind);
+    (*h)(failure);
 }
 
 bool WindowCore::on_load_failed(const std::string& url, LoadFailure failure) {
@@ -91,6 +93,32 @@ bool WindowCore::may_open_external(const std::string& url) {
   auto owner = owner_.lock();
   return owner && owner->page_may_call(*this, "plugin:opener|open_url");
 }
+
+NavigationDecision WindowCore::on_navigation_requested(const NavigationRequest& request) {
+  if (!request.asks_new_window()) return NavigationDecision::kLoad;
+  return request.may_hand_to_system() && may_open_external(request.url)
+             ? NavigationDecision::kOpenExternally
+             : NavigationDecision::kRefuse;
+}
+
+void WindowCore::on_zoom_requested(ZoomStep step) {
+  if (!native_) return;
+  auto current = native_->zoom();
+  if (!current) {
+    drop_error(current, "a zoom key has no caller to answer; the zoom stays as it is");
+    return;
+  }
+  drop_error(native_->set_zoom(next_zoom_level(*current, step)),
+             "a zoom key has no caller to answer; the zoom stays as it is");
+}
+
+namespace {
+
+Error invalid_argument(std::string message) {
+  return Error::make(errc::kInvalidArgument, std::move(message));
+}
+
+}  // namespace
 
 template <class R, class F>
 Result<R> Window::call(F&& fn) {
@@ -160,7 +188,12 @@ Result<PhysicalSize> Window::inner_size() {
   return call<PhysicalSize>([](NativeWindow& w) { return w.inner_size(); });
 }
 Result<void> Window::set_inner_size(PhysicalSize size) {
-  return call<void>([size](NativeWindow& w) { return w.set_inner_size(size); });
+  return call<void>([size](NativeWindow& w) -> Result<void> {
+    if (size.width == 0 || size.height == 0) {
+      return invalid_argument("a window size must not be empty");
+    }
+    return w.set_inner_size(size);
+  });
 }
 Result<PhysicalSize> Window::outer_size() {
   return call<PhysicalSize>([](NativeWindow& w) { return w.outer_size(); });
@@ -172,13 +205,21 @@ Result<void> Window::start_dragging() {
   return call<void>([](NativeWindow& w) { return w.start_dragging(); });
 }
 Result<void> Window::navigate(const std::string& url) {
-  return call<void>([url](NativeWindow& w) { return w.navigate(url); });
+  return call<void>([url](NativeWindow& w) -> Result<void> {
+    if (url.empty()) return invalid_argument("an empty address");
+    return w.navigate(url);
+  });
 }
 Result<std::string> Window::url() {
   return call<std::string>([](NativeWindow& w) { return w.url(); });
 }
 Result<void> Window::set_zoom(double factor) {
-  return call<void>([factor](NativeWindow& w) { return w.set_zoom(factor); });
+  return call<void>([factor](NativeWindow& w) -> Result<void> {
+    if (!std::isfinite(factor) || factor <= 0) {
+      return invalid_argument("a zoom factor must be greater than 0");
+    }
+    return w.set_zoom(factor);
+  });
 }
 Result<double> Window::zoom() {
   return call<double>([](NativeWindow& w) { return w.zoom(); });

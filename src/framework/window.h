@@ -28,6 +28,7 @@ class WindowOwner {
 };
 
 using WindowEventHandler = std::function<void(WindowEvent&)>;
+using WebProcessFailedHandler = std::function<void(const WebProcessFailure&)>;
 // Answers a failed top-level load: true when it puts something in the failed page's place.
 using LoadFailedHandler = std::function<bool(const std::string& url, LoadFailure failure)>;
 
@@ -53,17 +54,23 @@ class WindowCore final : public NativeWindowHost {
 
   // Any thread.
   void add_event_handler(WindowEventHandler handler);
-  void add_process_failed_handler(std::function<void(int)> handler);
+  void add_process_failed_handler(WebProcessFailedHandler handler);
   void add_load_failed_handler(LoadFailedHandler handler);
 
   // NativeWindowHost (main thread).
   void on_window_event(WindowEvent& event) override;
   void on_page_call(PageCall call) override;
   void on_page_committed(const std::string& url) override;
-  void on_web_process_failed(int kind) override;
+  void on_web_process_failed(const WebProcessFailure& failure) override;
   bool on_load_failed(const std::string& url, LoadFailure failure) override;
-  // A web, mail or telephone address, from a page that may call the opener.
-  bool may_open_external(const std::string& url) override;
+  // A new window is refused; a plain click on a link that asks for one hands its address to the
+  // system when may_open_external allows it.
+  NavigationDecision on_navigation_requested(const NavigationRequest& request) override;
+  // Steps the page's zoom; a window that is gone, or a zoom it cannot read, is left as it is.
+  void on_zoom_requested(ZoomStep step) override;
+
+  // Main thread. A web, mail or telephone address, from a page that may call the opener.
+  bool may_open_external(const std::string& url);
 
  private:
   const std::string label_;
@@ -76,7 +83,7 @@ class WindowCore final : public NativeWindowHost {
 
   std::mutex handlers_mutex_;  // guards the lists; never held while a handler runs
   std::vector<std::shared_ptr<WindowEventHandler>> event_handlers_;
-  std::vector<std::shared_ptr<std::function<void(int)>>> failed_handlers_;
+  std::vector<std::shared_ptr<WebProcessFailedHandler>> failed_handlers_;
   std::vector<std::shared_ptr<LoadFailedHandler>> load_failed_handlers_;
 };
 
@@ -108,20 +115,23 @@ class Window {
   Result<PhysicalPosition> outer_position();
   Result<void> set_position(PhysicalPosition position);
   Result<PhysicalSize> inner_size();
+  // Refuses an empty size.
   Result<void> set_inner_size(PhysicalSize size);
   Result<PhysicalSize> outer_size();
   Result<double> scale_factor();
   Result<void> start_dragging();
 
+  // Refuses an empty address.
   Result<void> navigate(const std::string& url);
   Result<std::string> url();
+  // Refuses a factor that is not a finite number greater than 0.
   Result<void> set_zoom(double factor);
   Result<double> zoom();
 
   // Handlers run on the main thread for every event of this window.
   void on_window_event(WindowEventHandler handler) { core_->add_event_handler(std::move(handler)); }
   // Runs on the main thread when a process of the web engine behind this view fails.
-  void on_web_process_failed(std::function<void(int kind)> handler) {
+  void on_web_process_failed(WebProcessFailedHandler handler) {
     core_->add_process_failed_handler(std::move(handler));
   }
   // Runs on the main thread when a top-level load of this view fails, cancelled loads included;

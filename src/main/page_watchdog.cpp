@@ -130,13 +130,15 @@ fw::Result<void> spawn_watchdog(fw::App& app) {
 void install_process_failed_handler(const fw::App& app, fw::Window main_window) {
   const fw::WeakApp weak(app);
   const std::weak_ptr<fw::WindowCore> weak_window = main_window.core();
-  main_window.on_web_process_failed([weak, weak_window](int kind) {
+  main_window.on_web_process_failed([weak, weak_window](const fw::WebProcessFailure& failure) {
     auto live = weak.lock();
     auto core = weak_window.lock();
     if (!live || !core) return;
     fw::Window window(std::move(core));
-    reload_main_window(*live, window,
-                       "web view process failed (kind " + std::to_string(kind) + ")");
+    // Every kind of failure reloads; the engine's own code is what a bug report needs.
+    reload_main_window(
+        *live, window,
+        "web view process failed (kind " + std::to_string(failure.engine_code) + ")");
   });
 }
 

@@ -1,6 +1,7 @@
 #include "fake/fake_platform.h"
 
 #include "fake/call_log.h"
+#include "framework/local_asset_url.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -18,7 +19,7 @@ FakeWindow::FakeWindow(fw::WindowConfig cfg, fw::NativeWindowHost& host)
            static_cast<uint32_t>(std::lround(config.inner_size.height))},
       host_(host) {
   current_url = config.url.kind == fw::WebviewUrl::Kind::kApp
-                    ? "harrowmint://localhost/" + config.url.value
+                    ? fw::local_asset_url("harrowmint://localhost", config.url.value)
                     : config.url.value;
 }
 
@@ -83,7 +84,15 @@ fw::Result<void> FakeWindow::set_inner_size(fw::PhysicalSize s) {
   return r;
 }
 fw::Result<void> FakeWindow::start_dragging() {
-  return record("start_dragging");
+  auto r = record("start_dragging");
+  if (!r) return r;
+  if (!button_held) {
+    return fw::Error::make(
+        fw::errc::kPlatform,
+        "no mouse button is held down on the window, so there is nothing to drag");
+  }
+  button_held = false;  // the window manager takes the pointer from here
+  return r;
 }
 fw::Result<void> FakeWindow::navigate(const std::string& url) {
   auto r = record("navigate " + url);

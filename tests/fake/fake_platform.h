@@ -62,7 +62,15 @@ class FakeWindow final : public fw::NativeWindow {
   bool fail_load(const std::string& page_url, fw::LoadFailure failure) {
     return host_.on_load_failed(page_url, failure);
   }
-  void fail_web_process(int kind) { host_.on_web_process_failed(kind); }
+  void fail_web_process(const fw::WebProcessFailure& failure) {
+    host_.on_web_process_failed(failure);
+  }
+  // The page or the user started a navigation; returns what the host decided.
+  fw::NavigationDecision request_navigation(const fw::NavigationRequest& request) {
+    return host_.on_navigation_requested(request);
+  }
+  // The user pressed a zoom key.
+  void press_zoom(fw::ZoomStep step) { host_.on_zoom_requested(step); }
 
   fw::WindowConfig config;
   std::vector<std::string> log;  // operations in order: "show", "hide", "focus", ...
@@ -74,6 +82,7 @@ class FakeWindow final : public fw::NativeWindow {
   bool fullscreen = false;
   bool decorated;
   bool focused = false;
+  bool button_held = false;  // a test sets it, as the user would hold a button on the page
   fw::PhysicalPosition position;
   fw::PhysicalSize size;
   double scale = 1.0;

@@ -26,7 +26,7 @@ class RecordingHost : public hm::fw::NativeWindowHost {
   void on_window_event(hm::fw::WindowEvent& /*event*/) override {}
   void on_page_call(hm::fw::PageCall call) override { calls.push_back(std::move(call)); }
   void on_page_committed(const std::string& /*url*/) override {}
-  void on_web_process_failed(int /*kind*/) override {}
+  void on_web_process_failed(const hm::fw::WebProcessFailure& /*failure*/) override {}
   std::vector<hm::fw::PageCall> calls;
 };
 

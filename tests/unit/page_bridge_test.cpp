@@ -13,7 +13,7 @@ class RecordingHost final : public fw::NativeWindowHost {
   void on_window_event(fw::WindowEvent& /*event*/) override {}
   void on_page_call(fw::PageCall call) override { calls.push_back(std::move(call)); }
   void on_page_committed(const std::string& /*url*/) override {}
-  void on_web_process_failed(int /*kind*/) override {}
+  void on_web_process_failed(const fw::WebProcessFailure& /*failure*/) override {}
 
   std::vector<fw::PageCall> calls;
 };

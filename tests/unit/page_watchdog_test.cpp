@@ -17,6 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::ShellHarness;
 using ::testing::ElementsAre;
+using Failure = fw::WebProcessFailure::Kind;
 
 const std::string kPage = test::web_page("/today");
 const std::string kSilentLine =
@@ -117,8 +118,8 @@ TEST_F(Watchdog, PoisonedHeartbeatStopsThePassesButNotAFailureReload) {
   // The failure handler reloads with no spacing: twice in a row.
   install_process_failed_handler(app(), *app().get_window("main"));
   ::testing::internal::CaptureStderr();
-  main->fail_web_process(2);
-  main->fail_web_process(2);
+  main->fail_web_process({Failure::kTerminatedByProgram, 2});
+  main->fail_web_process({Failure::kTerminatedByProgram, 2});
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(reloads(), 2u);
   const std::string line =
@@ -130,9 +131,9 @@ TEST_F(Watchdog, WebProcessFailuresReloadUnderTheSameSpacingAndArmTheWatchdog) {
   install_process_failed_handler(app(), *app().get_window("main"));
 
   ::testing::internal::CaptureStderr();
-  main->fail_web_process(1);  // before any heartbeat
+  main->fail_web_process({Failure::kExceededMemoryLimit, 1});  // before any heartbeat
   clock().advance(30s);
-  main->fail_web_process(0);  // 30 s later: refused
+  main->fail_web_process({Failure::kCrashed, 0});  // 30 s later: refused
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "[watchdog] reloading the main window: web view process failed (kind 1)\n");
   EXPECT_EQ(reloads(), 1u);
@@ -147,7 +148,7 @@ TEST_F(Watchdog, WebProcessFailuresReloadUnderTheSameSpacingAndArmTheWatchdog) {
   // A failure 10 s after the watchdog's reload is ignored.
   clock().advance(10s);
   ::testing::internal::CaptureStderr();
-  main->fail_web_process(3);
+  main->fail_web_process({Failure::kUnknown, 3});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(reloads(), 2u);
 }

@@ -74,18 +74,29 @@ class GtkNativeWindow final : public fw::NativeWindow {
  private:
   GtkNativeWindow(const fw::WindowConfig& config, fw::NativeWindowHost& host,
                   const WebViewSetup& setup);
-  void build(const fw::WindowConfig& config, const WebViewSetup& setup);
+  GtkWindow* window() const { return GTK_WINDOW(window_.get()); }
+
+  // The window (gtk_native_window.cpp).
+  void build_window(const fw::WindowConfig& config);
   void connect_signals();
   void disconnect_signals();
-  GtkWindow* window() const { return GTK_WINDOW(window_.get()); }
   double scale() const;
   fw::PhysicalPosition current_outer_position() const;
   fw::PhysicalSize current_inner_size() const;
   void apply_inner_size(int width, int height);
-  void step_zoom(int direction);
-  void handle_new_window_request(WebKitNavigationAction* action);
 
-  // Signal handlers.
+  // The web view and its page bridge (gtk_web_view.cpp).
+  fw::Result<void> install_page_bridge(const std::string& label, const WebViewSetup& setup);
+  void build_view(const WebViewSetup& setup);
+  void connect_web_view_signals();
+
+  // Navigation (gtk_navigation.cpp).
+  void connect_navigation_signals();
+  void load_first_page(const fw::WindowConfig& config, const WebViewSetup& setup);
+  void decide_navigation(WebKitPolicyDecision* decision, WebKitNavigationAction* action,
+                         bool opens_new_window);
+
+  // Signal handlers, each defined beside the job it serves.
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self);
