@@ -13,10 +13,13 @@ namespace hm::fw {
 // ---- TrayCore / Tray ----
 
 void TrayCore::on_menu_item(const std::string& item_id) {
-  auto app = app_.lock();
-  if (!app || !handler_) return;
-  App handle = app->handle();
-  handler_(handle, item_id);
+  // On the main thread through the loop, once the backend's own handling has returned.
+  loop_.post([app = app_, handler = handler_, item_id] {
+    auto live = app.lock();
+    if (!live || !handler) return;
+    App handle = live->handle();
+    handler(handle, item_id);
+  });
 }
 
 const std::string& Tray::id() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <type_traits>
@@ -8,6 +9,21 @@
 #include "framework/result.h"
 
 namespace hm::fw {
+
+// Main-thread checks at backend entry points: on in debug and sanitizer builds, compiled out
+// elsewhere (HARROWMINT_THREAD_CHECKS).
+inline constexpr bool kThreadChecks = HARROWMINT_THREAD_CHECKS != 0;
+
+// Writes which entry point ran off the main thread, then aborts.
+[[noreturn]] void fail_off_main_thread(const char* entry);
+
+// Stops the program at once when `entry`, which belongs to the main thread, runs elsewhere: a
+// wrong thread would otherwise show only as a rare race. No cost without the checks.
+inline void expect_main_thread(const EventLoop& loop, const char* entry) {
+  if constexpr (kThreadChecks) {
+    if (!loop.is_main_thread()) fail_off_main_thread(entry);
+  }
+}
 
 // Runs `fn` on the main thread and returns its result. On the main thread it runs at once;
 // from another thread it is posted and the caller waits for the answer. The caller must hold
@@ -36,6 +52,21 @@ void run_on_main(EventLoop& loop, F&& fn) {
   } else {
     loop.post(std::forward<F>(fn));
   }
+}
+
+// A facility's callback as shell code gets it: whatever thread the backend calls it on, `fn`
+// runs on the main thread through the loop, after the backend's own handling has returned (so
+// the handler may run the loop's long work, quit or destroy the caller). Calls made after the
+// loop has ended are dropped with it. `loop` outlives the returned function.
+template <class... Args>
+std::function<void(Args...)> deliver_on_main(
+    EventLoop& loop, std::type_identity_t<std::function<void(Args...)>> fn) {
+  auto shared = std::make_shared<const std::function<void(Args...)>>(std::move(fn));
+  return [&loop, shared](Args... args) {
+    loop.post([shared, ... args = std::move(args)] {
+      if (*shared) (*shared)(args...);
+    });
+  };
 }
 
 }  // namespace hm::fw

@@ -28,6 +28,7 @@ inline constexpr const char* kStateMissing = "state-missing";
 inline constexpr const char* kWindowGone = "window-gone";
 inline constexpr const char* kPlatform = "platform";
 inline constexpr const char* kSetup = "setup";
+inline constexpr const char* kBusy = "busy";  // another caller holds it now; nothing waited
 // Not a failure: this start handed its command line to the running instance and must end.
 inline constexpr const char* kHandedOver = "handed-over";
 }  // namespace errc

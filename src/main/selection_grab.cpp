@@ -22,26 +22,44 @@ constexpr size_t kTruncateLimit = 2000;
 constexpr const char* kBlankLine =
     "[harrowmint] capture-selection: key simulation unavailable; opening blank capture\n";
 
-// One clipboard access under the SharedClipboard lock, creating the handle on first use. A
-// poisoned lock is used as it is: the handle inside cannot be half-written.
-template <class T, class Access>
-fw::Result<T> with_clipboard(fw::App& app, Access access) {
-  auto* shared = app.try_state<fw::Guarded<SharedClipboard>>();
+// The clipboard for one grab (or one restore), made on first use and kept.
+fw::Result<SharedClipboard::Use> take_clipboard(fw::App& app) {
+  auto* shared = app.try_state<SharedClipboard>();
   if (shared == nullptr) return fw::Error::make(fw::errc::kStateMissing, "no shared clipboard");
-  auto held = shared->lock();
-  if (!held->handle) {
-    auto made = app.platform().create_clipboard();
-    if (!made) return made.error();
-    held->handle = std::move(made).value();
-  }
-  return access(*held->handle);
+  return shared->take([&app] { return app.platform().create_clipboard(); });
 }
 
-std::optional<std::string> read_clipboard(fw::App& app) {
+// The clipboard of a use, or why there is none: every access then fails with that.
+using Board = fw::Result<fw::Clipboard*>;
+
+Board board_of(const fw::Result<SharedClipboard::Use>& use) {
+  return use ? use->clipboard() : Board(use.error());
+}
+
+template <class T, class Access>
+fw::Result<T> with_clipboard(const Board& board, Access access) {
+  if (!board) return board.error();
+  return access(**board);
+}
+
+std::optional<std::string> read_clipboard(const Board& board) {
   auto text = with_clipboard<std::optional<std::string>>(
-      app, [](fw::Clipboard& clipboard) { return clipboard.read_text(); });
+      board, [](fw::Clipboard& clipboard) { return clipboard.read_text(); });
   if (!text) return std::nullopt;
   return std::move(text).value();
+}
+
+void restore(const Board& board, const std::optional<std::string>& previous, bool copied) {
+  if (previous) {
+    fw::drop_error(
+        with_clipboard<void>(
+            board, [&](fw::Clipboard& clipboard) { return clipboard.write_text(*previous); }),
+        "the grab goes on without the user's text back");
+  } else if (!copied) {
+    fw::drop_error(
+        with_clipboard<void>(board, [](fw::Clipboard& clipboard) { return clipboard.clear(); }),
+        "the sentinel may stay on the clipboard");
+  }
 }
 
 // A text nobody else writes: it tells "nothing was copied" apart from any copied text.
@@ -79,20 +97,17 @@ bool update_last_capture(fw::App& app, const std::optional<std::string>& selecti
 }  // namespace
 
 void restore_clipboard(fw::App& app, const std::optional<std::string>& previous, bool copied) {
-  if (previous) {
-    fw::drop_error(
-        with_clipboard<void>(
-            app, [&](fw::Clipboard& clipboard) { return clipboard.write_text(*previous); }),
-        "the grab goes on without the user's text back");
-  } else if (!copied) {
-    fw::drop_error(
-        with_clipboard<void>(app, [](fw::Clipboard& clipboard) { return clipboard.clear(); }),
-        "the sentinel may stay on the clipboard");
-  }
+  restore(board_of(take_clipboard(app)), previous, copied);
 }
 
 CaptureResult capture_selection(fw::App& app) {
   CaptureResult result;
+  // One grab at a time: a grab begun while another runs (from a nested loop or another thread)
+  // leaves the clipboard and the keys to it and finds nothing.
+  const auto use = take_clipboard(app);
+  if (!use && use.error().code == fw::errc::kBusy) return result;
+  const Board board = board_of(use);
+
   std::unique_ptr<fw::ForegroundWindow> front;
   if (auto facility = app.platform().create_foreground_window()) {
     front = std::move(facility).value();
@@ -106,28 +121,29 @@ CaptureResult capture_selection(fw::App& app) {
   // Our own window would see the keystrokes only after the grab, which holds the main thread: its
   // copy would then replace the text put back. So it gets none, and the clipboard stays as it is.
   if (front && front->keyboard_focus_is_ours()) return result;
-  const std::optional<std::string> previous = read_clipboard(app);
+  const std::optional<std::string> previous = read_clipboard(board);
   const std::string sentinel = make_sentinel(app);
-  fw::drop_error(with_clipboard<void>(
-                     app, [&](fw::Clipboard& clipboard) { return clipboard.write_text(sentinel); }),
-                 "a failed write leaves the old text, which then reads back as the selection");
+  fw::drop_error(
+      with_clipboard<void>(
+          board, [&](fw::Clipboard& clipboard) { return clipboard.write_text(sentinel); }),
+      "a failed write leaves the old text, which then reads back as the selection");
 
   std::optional<std::string> selection;
   if (!send_copy_keys(app)) {
-    restore_clipboard(app, previous, false);
+    restore(board, previous, false);
     std::fputs(kBlankLine, stderr);
     std::fflush(stderr);
   } else {
     app.clock().sleep_for(kFirstRead);
-    std::optional<std::string> first = read_clipboard(app);
+    std::optional<std::string> first = read_clipboard(board);
     if (first && *first == sentinel) {
       app.clock().sleep_for(kSecondRead);
-      std::optional<std::string> second = read_clipboard(app);
+      std::optional<std::string> second = read_clipboard(board);
       if (second && *second != sentinel) selection = std::move(second);
     } else {
       selection = std::move(first);
     }
-    restore_clipboard(app, previous, selection.has_value());
+    restore(board, previous, selection.has_value());
     result.truncated = selection && truncate_chars(*selection, kTruncateLimit).second;
   }
 

@@ -111,7 +111,7 @@ fw::Result<void> setup_app(fw::App& setup_handle, bool launched_by_autostart) {
 
   app.manage(fw::Guarded<LastCapture>());
   app.manage(fw::Guarded<PendingCapture>());
-  app.manage(fw::Guarded<SharedClipboard>());
+  app.manage(SharedClipboard());
   app.manage(fw::Guarded<StopAlertFlag>());
 
   if (auto window = app.get_window("main")) install_main_window_handler(*window, app);

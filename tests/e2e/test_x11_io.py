@@ -172,11 +172,11 @@ class X11IoTest(unittest.TestCase):
         poll(lambda: "ready" in session.log_text(name), 15.0,
              message=f"{name} did not start: {session.log_text(name)}")
 
-    def test_own_text_reads_back_exactly_and_clear_leaves_none(self):
-        # Also a text that another of our windows copied.
+    def test_clipboard_contract_and_text_copied_in_this_process(self):
+        # The clipboard contract that the in-memory double also passes, and a text that another
+        # of our windows copied.
         with Session(wm=False, dbus=False) as s:
-            self.check(s, "Clipboard/WrittenText.*:X11Io.ClearedClipboardHasNoText:"
-                       "X11Io.ReadsTextCopiedInThisProcess")
+            self.check(s, "Gtk/ClipboardContract/*:X11Io.ReadsTextCopiedInThisProcess")
 
     def test_another_programs_text_is_read(self):
         piece = "from another program: Gr\u00fc\u00dfe \u2713 \U0001F600 "
@@ -251,8 +251,8 @@ class X11IoTest(unittest.TestCase):
             self.start_other(s, "window", "Entry window", "selected words", name="focused")
             desktop = Desktop(s)
             desktop.activate(desktop.wait_for_window(name="^Entry window$"))
-            self.check(s, "X11Io.CtrlCCopiesTheFocusedSelection:X11Io.KeysStillHeldGoUpWithTheSimulator",
-                       HM_X11IO_COPY="selected words")
+            # The key simulator contract, with a program that copies on Ctrl+C.
+            self.check(s, "Gtk/KeySimulatorContract/*", HM_X11IO_COPY="selected words")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,11 @@
-// The GTK backend's clipboard, key simulator and foreground window on a live X display. Run by
+// The GTK backend's clipboard, key simulator and foreground window on a live X display: the
+// shared clipboard and key simulator contracts, and what only a real desktop shows. Run by
 // test_x11_io.py, which sets up the other programs and passes what to expect in HM_X11IO_*.
-// GoogleTest before Xlib, whose macros (None, Bool) break its names.
+// GoogleTest (and the suites built on it) before Xlib, whose macros (None, Bool) break its names.
 #include <gtest/gtest.h>
+
+#include "contract/clipboard_contract.h"
+#include "contract/key_simulator_contract.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -47,42 +51,6 @@ class X11Io : public testing::Test {
     return created ? std::move(created).value() : nullptr;
   }
 };
-
-struct TextRow {
-  const char* name;
-  std::string text;
-};
-
-class WrittenText : public X11Io, public testing::WithParamInterface<TextRow> {};
-
-TEST_P(WrittenText, ReadsBackExactly) {
-  auto board = clipboard();
-  ASSERT_TRUE(board);
-  ASSERT_TRUE(board->write_text(GetParam().text).ok());
-  pump_for(std::chrono::milliseconds(20));
-  auto read = board->read_text();
-  ASSERT_TRUE(read.ok()) << read.error().text();
-  ASSERT_TRUE(read->has_value());
-  EXPECT_EQ(**read, GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(Clipboard, WrittenText,
-                         testing::Values(TextRow{"SentinelWithLeadingNul",
-                                                 "\0harrowmint-grab:4242:1765650000000000000"s},
-                                         TextRow{"NonAscii",
-                                                 "Gr\u00fc\u00dfe \u65e5\u672c \U0001F600"},
-                                         TextRow{"NulInside", "a\0b\0"s}, TextRow{"Empty", ""}),
-                         [](const auto& row) { return std::string(row.param.name); });
-
-TEST_F(X11Io, ClearedClipboardHasNoText) {
-  auto board = clipboard();
-  ASSERT_TRUE(board);
-  ASSERT_TRUE(board->write_text("to be cleared").ok());
-  ASSERT_TRUE(board->clear().ok());
-  auto read = board->read_text();
-  ASSERT_TRUE(read.ok()) << read.error().text();
-  EXPECT_FALSE(read->has_value()) << **read;
-}
 
 // The read waits without running the main loop, where a second grab could start; a large text
 // (HM_X11IO_OTHER_REPEAT copies) arrives in parts.
@@ -221,56 +189,53 @@ TEST_F(X11Io, KeyboardFocusIsOursOnlyInOurOwnWindow) {
   g_object_unref(wrapper);
 }
 
-// The grab's keystrokes: the focused program copies its selection over our sentinel.
-TEST_F(X11Io, CtrlCCopiesTheFocusedSelection) {
-  const auto expected = expectation("HM_X11IO_COPY");
-  if (!expected) GTEST_SKIP() << "needs a focused program with a selection";
-  auto board = clipboard();
-  ASSERT_TRUE(board);
-  const std::string sentinel = "\0harrowmint-grab:1:2"s;
-  ASSERT_TRUE(board->write_text(sentinel).ok());
-  auto keys = platform_->create_key_simulator();
-  ASSERT_TRUE(keys.ok()) << keys.error().text();
-  ASSERT_TRUE((*keys)->press(hm::fw::SimKey::kControl).ok());
-  ASSERT_TRUE((*keys)->click(hm::fw::SimKey::kC).ok());
-  ASSERT_TRUE((*keys)->release(hm::fw::SimKey::kControl).ok());
-
-  std::optional<std::string> copied;
-  // As the grab does: the main loop does not run, so GTK has not yet heard that we lost the
-  // clipboard when we read it.
-  for (int i = 0; i < 100 && (!copied || *copied == sentinel); ++i) {
-    g_usleep(50'000);
-    auto read = board->read_text();
-    ASSERT_TRUE(read.ok()) << read.error().text();
-    copied = *read;
+// The GTK backend as the shared contracts see it; the test desktop is set up by test_x11_io.py.
+struct GtkDesktop {
+  std::unique_ptr<hm::fw::Clipboard> open_clipboard() {
+    auto created = platform->create_clipboard();
+    EXPECT_TRUE(created.ok()) << created.error().text();
+    return created ? std::move(created).value() : nullptr;
   }
-  ASSERT_TRUE(copied.has_value());
-  EXPECT_EQ(*copied, *expected);
-}
+  hm::fw::Result<std::unique_ptr<hm::fw::KeySimulator>> open_keys() {
+    return platform->create_key_simulator();
+  }
+  void settle() { pump_for(std::chrono::milliseconds(20)); }
+  bool key_is_down(hm::fw::SimKey key) {
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XSync(display, False);
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    const KeyCode code = XKeysymToKeycode(display, keysym_of(key));
+    return (keys[code / 8] & (1 << (code % 8))) != 0;
+  }
+  std::optional<std::string> focused_selection() { return expectation("HM_X11IO_COPY"); }
+  // The main loop does not run, as in the grab: GTK has not yet heard that we lost the clipboard
+  // when we read it.
+  void wait_for_copy() { g_usleep(50'000); }
 
-bool key_is_down(Display* display, KeySym keysym) {
-  char keys[32] = {};
-  XQueryKeymap(display, keys);
-  const KeyCode code = XKeysymToKeycode(display, keysym);
-  return (keys[code / 8] & (1 << (code % 8))) != 0;
-}
+  static KeySym keysym_of(hm::fw::SimKey key) {
+    switch (key) {
+      case hm::fw::SimKey::kControl:
+        return XK_Control_L;
+      case hm::fw::SimKey::kShift:
+        return XK_Shift_L;
+      case hm::fw::SimKey::kAlt:
+        return XK_Alt_L;
+      case hm::fw::SimKey::kC:
+        return XK_c;
+    }
+    return NoSymbol;
+  }
 
-TEST_F(X11Io, KeysStillHeldGoUpWithTheSimulator) {
-  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-  auto keys = platform_->create_key_simulator();
-  ASSERT_TRUE(keys.ok()) << keys.error().text();
-  ASSERT_TRUE((*keys)->press(hm::fw::SimKey::kShift).ok());
-  ASSERT_TRUE((*keys)->press(hm::fw::SimKey::kAlt).ok());
-  XSync(display, False);
-  EXPECT_TRUE(key_is_down(display, XK_Shift_L));
-  EXPECT_TRUE(key_is_down(display, XK_Alt_L));
-  keys = hm::fw::unavailable("gone");  // destroys the simulator
-  XSync(display, False);
-  EXPECT_FALSE(key_is_down(display, XK_Shift_L));
-  EXPECT_FALSE(key_is_down(display, XK_Alt_L));
-}
+  std::unique_ptr<hm::fw::Platform> platform = hm::fw::create_default_platform();
+};
 
 }  // namespace
+
+namespace hm::contract {
+INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, ClipboardContract, GtkDesktop);
+INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, KeySimulatorContract, GtkDesktop);
+}  // namespace hm::contract
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

@@ -8,8 +8,13 @@ namespace {
 class Handle final : public fw::Clipboard {
  public:
   explicit Handle(FakeClipboard& system) : system_(system) {}
+  ~Handle() override { system_.handle_gone(this); }
   fw::Result<std::optional<std::string>> read_text() override { return system_.read_text(); }
-  fw::Result<void> write_text(const std::string& text) override { return system_.write_text(text); }
+  fw::Result<void> write_text(const std::string& text) override {
+    auto written = system_.write_text(text);
+    if (written) system_.owned_by(this);
+    return written;
+  }
   fw::Result<void> clear() override { return system_.clear(); }
 
  private:
@@ -20,6 +25,13 @@ class Handle final : public fw::Clipboard {
 
 std::unique_ptr<fw::Clipboard> FakeClipboard::open_handle() {
   return std::make_unique<Handle>(*this);
+}
+
+void FakeClipboard::handle_gone(const void* handle) {
+  if (owner_ != handle) return;
+  owner_ = nullptr;
+  text.reset();
+  picture = false;
 }
 
 void FakeClipboard::copy_on_ctrl_c(std::optional<std::string> copied, fw::Clock::Duration delay) {
@@ -35,6 +47,7 @@ void FakeClipboard::ctrl_c_pressed() {
 void FakeClipboard::deliver_due_copy() {
   if (!copy_due_ || clock_.now() < *copy_due_) return;
   copy_due_.reset();
+  owner_ = nullptr;
   text = copied_;
   picture = false;
 }
@@ -65,6 +78,7 @@ fw::Result<std::optional<std::string>> FakeClipboard::read_text() {
 
 fw::Result<void> FakeClipboard::write_text(const std::string& written) {
   if (auto open = begin("write " + written); !open) return open;
+  owner_ = nullptr;  // a handle that wrote claims it afterwards
   text = written;
   picture = false;
   finish();
@@ -73,6 +87,7 @@ fw::Result<void> FakeClipboard::write_text(const std::string& written) {
 
 fw::Result<void> FakeClipboard::clear() {
   if (auto open = begin("clear"); !open) return open;
+  owner_ = nullptr;
   text.reset();
   picture = false;
   finish();

@@ -13,7 +13,8 @@ namespace hm::fake {
 
 // The system clipboard: one per fake platform, shared by every handle made from it. Records
 // each access, can be kept busy for a number of accesses, and can play an application that
-// copies its selection some time after it received Ctrl+C.
+// copies its selection some time after it received Ctrl+C. As on a real desktop, a text that a
+// handle wrote is offered by that handle: it leaves the clipboard when the handle goes.
 class FakeClipboard final : public fw::Clipboard {
  public:
   explicit FakeClipboard(const fw::Clock& clock) : clock_(clock) {}
@@ -24,6 +25,9 @@ class FakeClipboard final : public fw::Clipboard {
 
   // A handle onto this clipboard, as the platform hands it out.
   std::unique_ptr<fw::Clipboard> open_handle();
+  // Called by a handle: its write made it the owner; it is going away.
+  void owned_by(const void* handle) { owner_ = handle; }
+  void handle_gone(const void* handle);
 
   // The application in front copies `text` (none: it copies nothing) `delay` after Ctrl+C.
   void copy_on_ctrl_c(std::optional<std::string> copied, fw::Clock::Duration delay = {});
@@ -43,6 +47,7 @@ class FakeClipboard final : public fw::Clipboard {
   void deliver_due_copy();
 
   const fw::Clock& clock_;
+  const void* owner_ = nullptr;  // the handle whose text the clipboard holds
   std::optional<std::string> copied_;
   bool copies_ = false;
   fw::Clock::Duration copy_delay_{};

@@ -13,6 +13,7 @@ bool FakeShortcutTable::press(const fw::Shortcut& shortcut, fw::ShortcutState st
   if (it == handlers.end()) return false;
   auto handler = it->second;  // a handler may change the table
   handler(state);
+  if (loop != nullptr && loop->is_main_thread()) loop->run_pending();
   return true;
 }
 

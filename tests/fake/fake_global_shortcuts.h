@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fake/fake_event_loop.h"
 #include "framework/facilities/global_shortcut.h"
 
 namespace hm::fake {
@@ -18,10 +19,12 @@ class FakeShortcutTable {
   std::vector<std::string> log;  // "register Ctrl+Shift+F", "unregister ..." in order
 
   bool is_registered(const fw::Shortcut& shortcut) const;
-  // The user pressed or released `shortcut`; false when nobody registered it (main thread).
+  // The user pressed or released `shortcut`; false when nobody registered it. Called on the
+  // main thread, it then runs the loop's pending work, as the real loop would.
   bool press(const fw::Shortcut& shortcut, fw::ShortcutState state = fw::ShortcutState::kPressed);
 
   std::map<std::string, std::function<void(fw::ShortcutState)>> handlers;  // by to_string()
+  FakeEventLoop* loop = nullptr;                                           // the platform's
 };
 
 class FakeGlobalShortcuts final : public fw::GlobalShortcutBackend {

@@ -34,6 +34,7 @@ bool FakeNotifications::activate(size_t index, const std::string& action_id) {
     callback = callbacks_[index];
   }
   if (callback) callback(action_id);
+  if (loop != nullptr && loop->is_main_thread()) loop->run_pending();
   return true;
 }
 

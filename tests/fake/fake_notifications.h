@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fake/fake_event_loop.h"
 #include "framework/facilities/notifications.h"
 
 namespace hm::fake {
@@ -26,12 +27,15 @@ class FakeNotifications {
   // The notifications shown, in order. Any thread.
   std::vector<Shown> shown() const;
   // The user activates the `index`th notification with `action_id`; false when there is none.
+  // Called on the main thread, it then runs the loop's pending work, as the real loop would.
   bool activate(size_t index, const std::string& action_id);
   // While set, show() fails with this error (the service is away).
   void fail_with(std::optional<fw::Error> error);
 
   fw::Result<void> show(const std::string& title, const std::string& body,
                         std::function<void(const std::string&)> on_activated);
+
+  FakeEventLoop* loop = nullptr;  // the platform's
 
  private:
   mutable std::mutex mutex_;

@@ -135,6 +135,8 @@ class StdThread final : public fw::JoinableThread {
 }  // namespace
 
 FakePlatform::FakePlatform() {
+  shortcuts.loop = &loop;
+  notifications.loop = &loop;
   monitors.push_back(make_monitor(1920, 1040, 1.0));
   std::string dir = (std::filesystem::temp_directory_path() / "hm-fake-XXXXXX").string();
   if (mkdtemp(dir.data()) != nullptr) config_dir = dir;
@@ -268,7 +270,7 @@ fw::Result<std::unique_ptr<fw::HttpClient>> FakePlatform::create_http_client(
 fw::Result<std::unique_ptr<fw::TrayBackend>> FakePlatform::create_tray(const fw::TrayConfig& config,
                                                                        fw::TrayHost& host) {
   if (tray_error) return *tray_error;
-  auto tray = std::make_unique<FakeTray>(config, host);
+  auto tray = std::make_unique<FakeTray>(config, host, loop);
   trays_[config.id] = tray.get();
   return std::unique_ptr<fw::TrayBackend>(std::move(tray));
 }

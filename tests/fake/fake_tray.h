@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fake/fake_event_loop.h"
 #include "framework/facilities/tray.h"
 
 namespace hm::fake {
@@ -11,15 +12,20 @@ namespace hm::fake {
 // A tray icon that records what it was given and lets a test choose a menu item.
 class FakeTray final : public fw::TrayBackend {
  public:
-  FakeTray(fw::TrayConfig config, fw::TrayHost& host) : config(std::move(config)), host_(host) {}
+  FakeTray(fw::TrayConfig config, fw::TrayHost& host, FakeEventLoop& loop)
+      : config(std::move(config)), host_(host), loop_(loop) {}
 
   fw::Result<void> set_menu(const fw::Menu& menu) override;
   fw::Result<void> set_tooltip(const std::string& tooltip) override;
   fw::Result<void> set_title(const std::string& title) override;
   fw::Result<void> set_icon(const fw::RgbaImage& icon) override;
 
-  // The user chose `item_id` in the menu (main thread).
-  void choose(const std::string& item_id) { host_.on_menu_item(item_id); }
+  // The user chose `item_id` in the menu. Called on the main thread, it then runs the loop's
+  // pending work, as the real loop would.
+  void choose(const std::string& item_id) {
+    host_.on_menu_item(item_id);
+    if (loop_.is_main_thread()) loop_.run_pending();
+  }
 
   fw::TrayConfig config;               // as built, then as changed
   std::vector<std::string> log;        // "set_menu", "set_tooltip", ... in order
@@ -28,6 +34,7 @@ class FakeTray final : public fw::TrayBackend {
  private:
   fw::Result<void> record(std::string what);
   fw::TrayHost& host_;
+  FakeEventLoop& loop_;
 };
 
 }  // namespace hm::fake

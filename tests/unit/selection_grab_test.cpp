@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/guarded.h"
 #include "main/last_capture.h"
+#include "main/shared_clipboard.h"
 #include "shell_harness.h"
 
 namespace hm {
@@ -277,6 +281,69 @@ TEST_F(SelectionGrab, ClipboardHandleIsMadeOnceAndKept) {
   clipboard().text = "mine";
   clipboard().copy_on_ctrl_c("picked");
   EXPECT_EQ(grab().text, "picked");
+}
+
+// ---- Overlapping grabs ----
+
+// A grab begun while another waits on the clipboard (a nested loop ran a second capture) leaves
+// the clipboard and the keys to the first, which ends as if alone.
+TEST_F(SelectionGrab, SecondGrabDuringAReadFindsNothingAndLeavesTheFirstWhole) {
+  clipboard().text = "mine";
+  clipboard().copy_on_ctrl_c("picked");
+  std::optional<CaptureResult> second;
+  std::vector<std::string> seen_by_second;
+  clipboard().after_access = [&] {
+    if (clipboard().log.size() != 3 || second) return;  // the first read after Ctrl+C
+    second = grab();
+    seen_by_second = clipboard().log;
+  };
+
+  CaptureResult first = grab();
+
+  ASSERT_TRUE(second.has_value());
+  EXPECT_FALSE(second->had_selection);
+  EXPECT_EQ(seen_by_second.size(), 3u);  // the second grab made no access
+  EXPECT_EQ(first.text, "picked");
+  EXPECT_EQ(clipboard().text, "mine");
+  EXPECT_EQ(clipboard().log.size(), 4u);
+  EXPECT_EQ(keys().log,
+            (std::vector<std::string>{"press Control", "press C", "release C", "release Control"}));
+
+  clipboard().after_access = nullptr;
+  EXPECT_EQ(grab().text, "picked");  // the clipboard is free again once the first has ended
+}
+
+// Another caller, while a read of another program's text is under way, is told "busy" at once:
+// nothing it could wait on is held across the read.
+TEST_F(SelectionGrab, ReadHoldsNoLockThatAnotherCallerWaitsOn) {
+  clipboard().text = "mine";
+  auto* shared = shell.app->try_state<SharedClipboard>();
+  ASSERT_NE(shared, nullptr);
+  std::optional<std::string> other_code;
+  clipboard().after_access = [&] {
+    if (clipboard().log.size() != 1 || other_code) return;  // inside the first read
+    auto answer = std::make_shared<std::promise<std::string>>();
+    auto told = answer->get_future();
+    std::thread other([shared, answer] {
+      auto taken = shared->take([] {
+        return fw::Result<std::unique_ptr<fw::Clipboard>>(fw::unavailable("a second clipboard"));
+      });
+      answer->set_value(taken ? "taken" : taken.error().code);
+    });
+    if (told.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      other.detach();  // blocked behind the read: the fault this test is for
+      other_code = "blocked";
+      return;
+    }
+    other.join();
+    other_code = told.get();
+  };
+
+  grab();
+
+  EXPECT_EQ(other_code, std::optional<std::string>(fw::errc::kBusy));
+  EXPECT_EQ(clipboard().text, "mine");
+  EXPECT_TRUE(shared->has_handle());
 }
 
 // ---- restore_clipboard ----

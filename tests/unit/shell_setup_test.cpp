@@ -124,7 +124,7 @@ TEST(ShellSetup, RegistersEveryStateEmptyAndWiresShortcutTrayAndListener) {
   EXPECT_FALSE(heartbeat->copy()->last_reload.has_value());
   EXPECT_FALSE(app.try_state<fw::Guarded<LastCapture>>()->copy()->text.has_value());
   EXPECT_FALSE(app.try_state<fw::Guarded<PendingCapture>>()->copy()->capture.has_value());
-  EXPECT_EQ(app.try_state<fw::Guarded<SharedClipboard>>()->lock()->handle, nullptr);
+  EXPECT_FALSE(app.try_state<SharedClipboard>()->has_handle());
   EXPECT_FALSE(app.try_state<fw::Guarded<StopAlertFlag>>()->copy()->stop.has_value());
 
   EXPECT_EQ(shell.platform.shortcuts.log, (std::vector<std::string>{"register Ctrl+Shift+F"}));

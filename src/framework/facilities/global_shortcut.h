@@ -25,8 +25,9 @@ Result<Shortcut> parse_accelerator(std::string_view text);
 
 enum class ShortcutState { kPressed, kReleased };
 
-// The platform's system-wide shortcut registry. Main thread only. Events arrive on the main
-// thread whatever the state of Num Lock and Caps Lock.
+// The platform's system-wide shortcut registry. Main thread only. A backend may call `on_event`
+// on any thread, whatever the state of Num Lock and Caps Lock; the framework carries it to the
+// main thread (deliver_on_main), where the program's handler runs.
 class GlobalShortcutBackend {
  public:
   virtual ~GlobalShortcutBackend() = default;

@@ -42,7 +42,7 @@ struct HttpClientConfig {
 // A GET client for the update feed. HTTPS only, redirects to HTTPS only, certificate and host
 // name checks always on; the system's trust store (a test build may add one CA file when it is
 // configured). A connection that cannot be made, or a transfer that stalls, ends with an error.
-// Any thread; get() blocks the calling thread.
+// Any thread; get() blocks the calling thread, and the sink is called on that thread.
 class HttpClient {
  public:
   virtual ~HttpClient() = default;

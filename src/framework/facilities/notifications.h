@@ -8,8 +8,8 @@
 namespace hm::fw {
 
 // Desktop notifications. show() may be called from any thread. An activation is reported once,
-// with its action id ("tap" for a click on the body), on a thread of the backend's choosing (the
-// Linux backend: the main thread); a dismissal reports nothing.
+// with its action id ("tap" for a click on the body), on any thread; the framework carries it to
+// the main thread, where the program's listeners run. A dismissal reports nothing.
 class NotificationBackend {
  public:
   virtual ~NotificationBackend() = default;

@@ -33,7 +33,8 @@ struct TrayConfig {
   bool menu_on_left_click = true;  // the menu opens on a left click as well as on a right click
 };
 
-// What the tray reports; called on the main thread.
+// What the tray reports. A backend may call it on any thread; the framework carries each report
+// to the main thread, where the program's menu handler runs.
 class TrayHost {
  public:
   virtual ~TrayHost() = default;

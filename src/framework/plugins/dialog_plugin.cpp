@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "framework/app.h"
+#include "framework/main_thread.h"
 #include "framework/platform.h"
 
 namespace hm::fw {
@@ -21,19 +22,25 @@ void ask_yes_no(App& app, YesNoQuestion question, std::function<void(bool yes)> 
       App(core).runtime().spawn([on_answer, yes] { on_answer(yes); });
     }
   };
-  auto* dialogs = app.try_state<Dialogs>();
-  auto backend =
-      dialogs != nullptr ? dialogs->get() : Result<DialogBackend*>(unavailable("dialogs"));
-  if (!backend) {
-    drop_error(backend, "a question that cannot be shown counts as no");
-    deliver(false);
-    return;
-  }
-  auto shown = (*backend)->ask_yes_no(question, deliver);
-  if (!shown) {
-    drop_error(shown, "a question that cannot be shown counts as no");
-    deliver(false);
-  }
+  // The backend shows it on the main thread, where its widgets live.
+  run_on_main(app.loop(), [weak, question = std::move(question), deliver] {
+    auto core = weak.lock();
+    if (!core) return;  // the program is ending: nobody is left to answer
+    App handle(core);
+    auto* dialogs = handle.try_state<Dialogs>();
+    auto backend =
+        dialogs != nullptr ? dialogs->get() : Result<DialogBackend*>(unavailable("dialogs"));
+    if (!backend) {
+      drop_error(backend, "a question that cannot be shown counts as no");
+      deliver(false);
+      return;
+    }
+    auto shown = (*backend)->ask_yes_no(question, deliver);
+    if (!shown) {
+      drop_error(shown, "a question that cannot be shown counts as no");
+      deliver(false);
+    }
+  });
 }
 
 }  // namespace hm::fw

@@ -1,6 +1,7 @@
 #include "framework/plugins/global_shortcut_plugin.h"
 
 #include "framework/app.h"
+#include "framework/main_thread.h"
 #include "framework/platform.h"
 #include "framework/weak_app.h"
 
@@ -13,11 +14,12 @@ Result<void> GlobalShortcutPlugin::setup(App& app) {
   const WeakApp weak(app);
   for (const Shortcut& shortcut : shortcuts_) {
     auto registered = backend_->register_shortcut(
-        shortcut, [weak, shortcut, handler = handler_](ShortcutState state) {
-          auto live = weak.lock();
-          if (!live || !handler || !*handler) return;
-          (*handler)(*live, shortcut, state);
-        });
+        shortcut, deliver_on_main<ShortcutState>(
+                      app.loop(), [weak, shortcut, handler = handler_](ShortcutState state) {
+                        auto live = weak.lock();
+                        if (!live || !handler || !*handler) return;
+                        (*handler)(*live, shortcut, state);
+                      }));
     if (!registered) return registered.error();
   }
   return ok();

@@ -1,6 +1,7 @@
 #include "framework/plugins/notification_plugin.h"
 
 #include "framework/app.h"
+#include "framework/main_thread.h"
 #include "framework/platform.h"
 
 namespace hm::fw {
@@ -27,16 +28,18 @@ Result<void> NotificationState::show(const std::string& title, const std::string
   if (!backend) return backend.error();
   // The listeners' list, not this state: the backend may answer after the state has moved.
   auto listeners = listeners_;
-  return (*backend)->show(title, body, [listeners](const std::string& action_id) {
-    std::vector<std::shared_ptr<const ActivationListener>> copy;
-    {
-      std::lock_guard lock(listeners->mutex);
-      copy = listeners->list;
-    }
-    for (const auto& listener : copy) {
-      if (*listener) (*listener)(action_id);
-    }
-  });
+  return (*backend)->show(
+      title, body,
+      deliver_on_main<const std::string&>(*loop_, [listeners](const std::string& action_id) {
+        std::vector<std::shared_ptr<const ActivationListener>> copy;
+        {
+          std::lock_guard lock(listeners->mutex);
+          copy = listeners->list;
+        }
+        for (const auto& listener : copy) {
+          if (*listener) (*listener)(action_id);
+        }
+      }));
 }
 
 size_t NotificationState::activation_listener_count() const {
@@ -46,7 +49,7 @@ size_t NotificationState::activation_listener_count() const {
 
 Result<void> NotificationPlugin::setup(App& app) {
   // A system without this facility still runs; callers get the "unavailable" error.
-  app.manage(NotificationState(app.platform().create_notifications()));
+  app.manage(NotificationState(app.platform().create_notifications(), app.loop()));
   return ok();
 }
 

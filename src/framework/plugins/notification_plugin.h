@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/event_loop.h"
 #include "framework/facilities/notifications.h"
 #include "framework/plugin.h"
 #include "framework/plugins/facility_handle.h"
@@ -14,11 +15,14 @@ namespace hm::fw {
 
 // The managed state through which the program reaches this facility.
 struct NotificationState : FacilityHandle<NotificationBackend> {
-  using FacilityHandle::FacilityHandle;
   using ActivationListener = std::function<void(const std::string& action_id)>;
 
-  // Shows a notification whose activation reaches every listener. Any thread; fails when the
-  // system has no notifications or the service refuses.
+  // `loop` outlives the state; activations are carried to it.
+  NotificationState(Result<std::unique_ptr<NotificationBackend>> made, EventLoop& loop)
+      : FacilityHandle(std::move(made)), loop_(&loop) {}
+
+  // Shows a notification whose activation reaches every listener, on the main thread. Any
+  // thread; fails when the system has no notifications or the service refuses.
   Result<void> show(const std::string& title, const std::string& body) const;
 
   // Adds a listener for activations of every notification. Any thread.
@@ -33,6 +37,7 @@ struct NotificationState : FacilityHandle<NotificationBackend> {
     mutable std::mutex mutex;
     std::vector<std::shared_ptr<const ActivationListener>> list;
   };
+  EventLoop* loop_;
   // Shared, so the state stays movable for registration.
   std::shared_ptr<Listeners> listeners_ = std::make_shared<Listeners>();
 };

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "framework/app.h"
+#include "framework/main_thread.h"
 #include "framework/platform.h"
 
 namespace hm::fw {
@@ -18,18 +19,15 @@ Result<void> SingleInstancePlugin::setup(App& app) {
   std::error_code ec;
   const std::string cwd = std::filesystem::current_path(ec).string();
   std::weak_ptr<AppCore> weak = app.core();
-  EventLoop* loop = &app.loop();
   auto forwarded = (*backend)->acquire_or_forward(
       app.context().config.identifier, app.platform().command_line(), cwd,
-      [weak, loop, cb = callback_](std::vector<std::string> args, std::string dir) {
-        // The callback belongs to the main thread, whichever thread the backend hears it on.
-        loop->post([weak, cb, args = std::move(args), dir = std::move(dir)]() mutable {
-          if (auto core = weak.lock()) {
-            App handle(core);
-            cb(handle, std::move(args), std::move(dir));
-          }
-        });
-      });
+      deliver_on_main<std::vector<std::string>, std::string>(
+          app.loop(), [weak, cb = callback_](std::vector<std::string> args, std::string dir) {
+            if (auto core = weak.lock()) {
+              App handle(core);
+              cb(handle, std::move(args), std::move(dir));
+            }
+          }));
   if (!forwarded) {
     if (forwarded.error().code != errc::kUnavailable) return forwarded.error();
     // No place for the channel here: this start runs on its own.

@@ -130,10 +130,10 @@ using NodeInfo = std::unique_ptr<GDBusNodeInfo, decltype(&g_dbus_node_info_unref
 
 fw::Result<std::unique_ptr<DbusMenu>> DbusMenu::create(GDBusConnection* connection,
                                                        std::string path, const fw::Menu& menu,
-                                                       fw::EventLoop& loop, ClickHandler on_click) {
+                                                       ClickHandler on_click) {
   NodeInfo info(g_dbus_node_info_new_for_xml(kIntrospection, nullptr), &g_dbus_node_info_unref);
-  auto exported = std::unique_ptr<DbusMenu>(
-      new DbusMenu(connection, std::move(path), loop, std::move(on_click)));
+  auto exported =
+      std::unique_ptr<DbusMenu>(new DbusMenu(connection, std::move(path), std::move(on_click)));
   exported->model_.set_menu(menu);
   static const GDBusInterfaceVTable kVtable = {
       &DbusMenu::on_method_call, &DbusMenu::on_get_property, nullptr, {}};
@@ -151,12 +151,10 @@ fw::Result<std::unique_ptr<DbusMenu>> DbusMenu::create(GDBusConnection* connecti
   return exported;
 }
 
-DbusMenu::DbusMenu(GDBusConnection* connection, std::string path, fw::EventLoop& loop,
-                   ClickHandler on_click)
+DbusMenu::DbusMenu(GDBusConnection* connection, std::string path, ClickHandler on_click)
     : connection_(G_DBUS_CONNECTION(g_object_ref(connection))),
       path_(std::move(path)),
-      loop_(loop),
-      on_click_(std::make_shared<ClickHandler>(std::move(on_click))) {}
+      on_click_(std::move(on_click)) {}
 
 DbusMenu::~DbusMenu() {
   if (registration_ != 0) g_dbus_connection_unregister_object(connection_, registration_);
@@ -278,21 +276,24 @@ void DbusMenu::handle_call(const std::string& method, GVariant* parameters,
     const gchar* event_id = nullptr;
     g_variant_get(parameters, "(i&svu)", &id, &event_id, nullptr, nullptr);
     const std::string event = event_id;
-    if (!handle_event(id, event)) {
+    std::vector<std::string> clicked;
+    if (!handle_event(id, event, clicked)) {
       return_no_item(invocation, id);
       return;
     }
     g_dbus_method_invocation_return_value(invocation, nullptr);
+    report_clicks(clicked);
   } else if (method == "EventGroup") {
     GVariantIter* events = nullptr;
     g_variant_get(parameters, "(a(isvu))", &events);
     std::vector<int32_t> errors;
+    std::vector<std::string> clicked;
     size_t count = 0;
     gint32 id = 0;
     const gchar* event_id = nullptr;
     while (g_variant_iter_next(events, "(i&svu)", &id, &event_id, nullptr, nullptr)) {
       ++count;
-      if (!handle_event(id, event_id)) errors.push_back(id);
+      if (!handle_event(id, event_id, clicked)) errors.push_back(id);
     }
     g_variant_iter_free(events);
     if (count > 0 && errors.size() == count) {
@@ -301,6 +302,7 @@ void DbusMenu::handle_call(const std::string& method, GVariant* parameters,
       return;
     }
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai)", int_array(errors)));
+    report_clicks(clicked);
   } else if (method == "AboutToShow") {
     // The menu is always current: it is replaced whole whenever something changes.
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
@@ -320,22 +322,22 @@ void DbusMenu::handle_call(const std::string& method, GVariant* parameters,
   }
 }
 
-bool DbusMenu::handle_event(int32_t id, const std::string& event_id) {
+bool DbusMenu::handle_event(int32_t id, const std::string& event_id,
+                            std::vector<std::string>& clicked) {
   if (id == DbusMenuModel::kRootId) return true;  // "opened" and "closed" of the menu itself
   const DbusMenuEntry* entry = model_.find(id);
   if (entry == nullptr) return false;
   if (event_id != "clicked" || !entry->clickable) return true;
-  // The handler may quit or open windows; it runs after this call is answered.
-  std::weak_ptr<ClickHandler> handler = on_click_;
-  GDBusConnection* connection = connection_;
-  loop_.post([handler, connection, item_id = entry->item_id] {
-    auto live = handler.lock();
-    if (!live) return;
-    // The answer must be on the wire first: the handler may end the process (Quit).
-    g_dbus_connection_flush_sync(connection, nullptr, nullptr);
-    (*live)(item_id);
-  });
+  clicked.push_back(entry->item_id);
   return true;
+}
+
+void DbusMenu::report_clicks(const std::vector<std::string>& clicked) {
+  if (clicked.empty() || !on_click_) return;
+  // The answer must be on the wire first: the program's handler may end the process (Quit).
+  g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+  for (const std::string& item_id : clicked)
+    on_click_(item_id);
 }
 
 }  // namespace hm::gtk

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "framework/event_loop.h"
 #include "framework/facilities/tray.h"
 #include "framework/result.h"
 #include "platform/gtk/dbusmenu_model.h"
@@ -19,11 +19,11 @@ class DbusMenu {
  public:
   using ClickHandler = std::function<void(const std::string& item_id)>;
 
-  // Exports `menu` at `path`. `on_click` gets the id of a clicked item on the main thread, after
-  // the host's call has been answered; clicks on disabled items and separators are ignored.
+  // Exports `menu` at `path`. `on_click` gets the id of a clicked item on the main thread, once
+  // the host's call has been answered and the answer sent; clicks on disabled items and
+  // separators are ignored.
   static fw::Result<std::unique_ptr<DbusMenu>> create(GDBusConnection* connection, std::string path,
-                                                      const fw::Menu& menu, fw::EventLoop& loop,
-                                                      ClickHandler on_click);
+                                                      const fw::Menu& menu, ClickHandler on_click);
   ~DbusMenu();
 
   DbusMenu(const DbusMenu&) = delete;
@@ -35,8 +35,7 @@ class DbusMenu {
   void set_menu(const fw::Menu& menu);
 
  private:
-  DbusMenu(GDBusConnection* connection, std::string path, fw::EventLoop& loop,
-           ClickHandler on_click);
+  DbusMenu(GDBusConnection* connection, std::string path, ClickHandler on_click);
 
   static void on_method_call(GDBusConnection* connection, const gchar* sender,
                              const gchar* object_path, const gchar* interface_name,
@@ -47,13 +46,13 @@ class DbusMenu {
                                    const gchar* property_name, GError** error, gpointer self);
   void handle_call(const std::string& method, GVariant* parameters,
                    GDBusMethodInvocation* invocation);
-  // False when `id` names no item.
-  bool handle_event(int32_t id, const std::string& event_id);
+  // False when `id` names no item. A click on an item adds its id to `clicked`.
+  bool handle_event(int32_t id, const std::string& event_id, std::vector<std::string>& clicked);
+  void report_clicks(const std::vector<std::string>& clicked);
 
   GDBusConnection* connection_;  // a reference of our own
   std::string path_;
-  fw::EventLoop& loop_;
-  std::shared_ptr<ClickHandler> on_click_;
+  ClickHandler on_click_;
   guint registration_ = 0;
   DbusMenuModel model_;
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "framework/main_thread.h"
 #include "platform/gtk/x11_own_window.h"
 
 namespace hm::gtk {
@@ -61,7 +62,8 @@ void set_bytes(GtkSelectionData* data, GdkAtom type, const char* bytes, size_t s
 
 }  // namespace
 
-fw::Result<std::unique_ptr<GtkClipboardFacility>> GtkClipboardFacility::create() {
+fw::Result<std::unique_ptr<GtkClipboardFacility>> GtkClipboardFacility::create(
+    const fw::EventLoop& loop) {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return clipboard_error("the clipboard needs an open display");
   GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
@@ -75,12 +77,13 @@ fw::Result<std::unique_ptr<GtkClipboardFacility>> GtkClipboardFacility::create()
   auto owner =
       GObjectRef<GObject>::adopt(static_cast<GObject*>(g_object_new(G_TYPE_OBJECT, nullptr)));
   return std::unique_ptr<GtkClipboardFacility>(
-      new GtkClipboardFacility(clipboard, std::move(owner), std::move(reader)));
+      new GtkClipboardFacility(loop, clipboard, std::move(owner), std::move(reader)));
 }
 
-GtkClipboardFacility::GtkClipboardFacility(GtkClipboard* clipboard, GObjectRef<GObject> owner,
+GtkClipboardFacility::GtkClipboardFacility(const fw::EventLoop& loop, GtkClipboard* clipboard,
+                                           GObjectRef<GObject> owner,
                                            std::unique_ptr<X11SelectionReader> reader)
-    : clipboard_(clipboard), owner_(std::move(owner)), reader_(std::move(reader)) {}
+    : loop_(loop), clipboard_(clipboard), owner_(std::move(owner)), reader_(std::move(reader)) {}
 
 // Dropping the owner object makes GTK give up a selection it still holds for us.
 GtkClipboardFacility::~GtkClipboardFacility() = default;
@@ -125,6 +128,7 @@ void GtkClipboardFacility::forget(GtkClipboard* /*clipboard*/, gpointer owner) {
 }
 
 fw::Result<std::optional<std::string>> GtkClipboardFacility::read_text() {
+  fw::expect_main_thread(loop_, "Clipboard::read_text");
   // GTK learns that another program took the clipboard only when its main loop runs, which a
   // grab holds: the server says who owns it now.
   if (reader_ && !owned_in_process()) return read_from_other_program();
@@ -176,6 +180,7 @@ fw::Result<std::optional<std::string>> GtkClipboardFacility::read_in_process() {
 }
 
 fw::Result<void> GtkClipboardFacility::write_text(const std::string& text) {
+  fw::expect_main_thread(loop_, "Clipboard::write_text");
   if (!gtk_clipboard_set_with_owner(clipboard_, kTargets, G_N_ELEMENTS(kTargets),
                                     &GtkClipboardFacility::serve, &GtkClipboardFacility::forget,
                                     owner_.get())) {
@@ -187,6 +192,7 @@ fw::Result<void> GtkClipboardFacility::write_text(const std::string& text) {
 }
 
 fw::Result<void> GtkClipboardFacility::clear() {
+  fw::expect_main_thread(loop_, "Clipboard::clear");
   // GTK lets go only of a selection it holds, so it is taken first; then nobody owns it.
   if (auto taken = write_text(""); !taken) return taken;
   gtk_clipboard_clear(clipboard_);

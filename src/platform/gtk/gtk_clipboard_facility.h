@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/event_loop.h"
 #include "framework/facilities/clipboard.h"
 #include "platform/gtk/gobject_ref.h"
 #include "platform/gtk/x11_selection_reader.h"
@@ -16,8 +17,8 @@ namespace hm::gtk {
 //
 // Another program's text is read on a connection of our own (X11SelectionReader) rather than with
 // GTK's wait calls: those run a nested main loop, in which a second grab could start (a shortcut
-// pressed again, a command) and block on the clipboard lock that the first one holds. A read of
-// another program's text ends within one second, all formats and parts included, or fails.
+// pressed again, a command) in the middle of the first. A read of another program's text ends
+// within one second, all formats and parts included, or fails.
 //
 // GTK's text calls stop at a NUL byte, so the text we write is served by ourselves, with its
 // length, and while we still own the selection a read answers our own bytes: a text written here
@@ -26,7 +27,7 @@ namespace hm::gtk {
 class GtkClipboardFacility final : public fw::Clipboard {
  public:
   // Fails when no display is open.
-  static fw::Result<std::unique_ptr<GtkClipboardFacility>> create();
+  static fw::Result<std::unique_ptr<GtkClipboardFacility>> create(const fw::EventLoop& loop);
   ~GtkClipboardFacility() override;
 
   GtkClipboardFacility(const GtkClipboardFacility&) = delete;
@@ -38,8 +39,8 @@ class GtkClipboardFacility final : public fw::Clipboard {
   fw::Result<void> clear() override;
 
  private:
-  GtkClipboardFacility(GtkClipboard* clipboard, GObjectRef<GObject> owner,
-                       std::unique_ptr<X11SelectionReader> reader);
+  GtkClipboardFacility(const fw::EventLoop& loop, GtkClipboard* clipboard,
+                       GObjectRef<GObject> owner, std::unique_ptr<X11SelectionReader> reader);
   bool owns_selection() const;
   // True when the server names a window of this process as the owner (GTK answers without
   // waiting), not a window of another program that GDK merely knows. X11 only.
@@ -51,6 +52,7 @@ class GtkClipboardFacility final : public fw::Clipboard {
   static void serve(GtkClipboard* clipboard, GtkSelectionData* data, guint info, gpointer owner);
   static void forget(GtkClipboard* clipboard, gpointer owner);
 
+  const fw::EventLoop& loop_;
   GtkClipboard* clipboard_;  // GTK's, lives as long as the display
   GObjectRef<GObject> owner_;
   std::unique_ptr<X11SelectionReader> reader_;  // null off X11: GTK's wait calls are used

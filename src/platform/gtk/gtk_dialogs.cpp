@@ -64,9 +64,8 @@ void show_question(const fw::YesNoQuestion& question, std::function<void(bool)> 
 
 fw::Result<void> GtkDialogs::ask_yes_no(const fw::YesNoQuestion& question,
                                         std::function<void(bool yes)> on_answer) {
-  fw::run_on_main(loop_, [question, on_answer = std::move(on_answer)]() mutable {
-    show_question(question, std::move(on_answer));
-  });
+  fw::expect_main_thread(loop_, "DialogBackend::ask_yes_no");
+  show_question(question, std::move(on_answer));
   return fw::ok();
 }
 

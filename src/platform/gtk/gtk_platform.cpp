@@ -248,19 +248,19 @@ fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> GtkPlatform::create_globa
 }
 
 fw::Result<std::unique_ptr<fw::Clipboard>> GtkPlatform::create_clipboard() {
-  auto clipboard = GtkClipboardFacility::create();
+  auto clipboard = GtkClipboardFacility::create(loop_);
   if (!clipboard) return clipboard.error();
   return std::unique_ptr<fw::Clipboard>(std::move(clipboard).value());
 }
 
 fw::Result<std::unique_ptr<fw::KeySimulator>> GtkPlatform::create_key_simulator() {
-  auto simulator = XTestKeySimulator::create();
+  auto simulator = XTestKeySimulator::create(loop_);
   if (!simulator) return simulator.error();
   return std::unique_ptr<fw::KeySimulator>(std::move(simulator).value());
 }
 
 fw::Result<std::unique_ptr<fw::ForegroundWindow>> GtkPlatform::create_foreground_window() {
-  auto foreground = X11ForegroundWindow::create();
+  auto foreground = X11ForegroundWindow::create(loop_);
   if (!foreground) return foreground.error();
   return std::unique_ptr<fw::ForegroundWindow>(std::move(foreground).value());
 }

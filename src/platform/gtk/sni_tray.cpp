@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include "framework/main_thread.h"
+
 namespace hm::gtk {
 namespace {
 
@@ -126,7 +128,7 @@ fw::Result<std::unique_ptr<SniTray>> SniTray::create(const fw::TrayConfig& confi
       nullptr, nullptr, &error);
   g_free(address);
   if (connection == nullptr) return no_tray_host("cannot connect: " + take_message(error));
-  std::unique_ptr<SniTray> tray(new SniTray(connection, config, std::move(icon).value()));
+  std::unique_ptr<SniTray> tray(new SniTray(connection, config, std::move(icon).value(), loop));
 
   // Without a tray host the icon is still built and exported; it shows as soon as a host
   // starts (the watch below), so a desktop without one does not keep the program from running.
@@ -136,7 +138,7 @@ fw::Result<std::unique_ptr<SniTray>> SniTray::create(const fw::TrayConfig& confi
               << std::endl;
   }
   fw::TrayHost* menu_host = &host;
-  auto menu = DbusMenu::create(connection, kMenuPath, config.menu, loop,
+  auto menu = DbusMenu::create(connection, kMenuPath, config.menu,
                                [menu_host](const std::string& id) { menu_host->on_menu_item(id); });
   if (!menu) return menu.error();
   tray->menu_ = std::move(menu).value();
@@ -150,8 +152,10 @@ fw::Result<std::unique_ptr<SniTray>> SniTray::create(const fw::TrayConfig& confi
   return tray;
 }
 
-SniTray::SniTray(GDBusConnection* connection, const fw::TrayConfig& config, ArgbPixmap icon)
-    : connection_(connection),
+SniTray::SniTray(GDBusConnection* connection, const fw::TrayConfig& config, ArgbPixmap icon,
+                 const fw::EventLoop& loop)
+    : loop_(loop),
+      connection_(connection),
       id_(config.id),
       title_(config.title),
       tooltip_(config.tooltip),
@@ -168,11 +172,13 @@ SniTray::~SniTray() {
 }
 
 fw::Result<void> SniTray::set_menu(const fw::Menu& menu) {
+  fw::expect_main_thread(loop_, "TrayBackend::set_menu");
   menu_->set_menu(menu);
   return fw::ok();
 }
 
 fw::Result<void> SniTray::set_tooltip(const std::string& tooltip) {
+  fw::expect_main_thread(loop_, "TrayBackend::set_tooltip");
   if (tooltip == tooltip_) return fw::ok();
   tooltip_ = tooltip;
   emit("NewToolTip");
@@ -180,6 +186,7 @@ fw::Result<void> SniTray::set_tooltip(const std::string& tooltip) {
 }
 
 fw::Result<void> SniTray::set_title(const std::string& title) {
+  fw::expect_main_thread(loop_, "TrayBackend::set_title");
   if (title == title_) return fw::ok();
   title_ = title;
   emit("NewTitle");
@@ -187,6 +194,7 @@ fw::Result<void> SniTray::set_title(const std::string& title) {
 }
 
 fw::Result<void> SniTray::set_icon(const fw::RgbaImage& icon) {
+  fw::expect_main_thread(loop_, "TrayBackend::set_icon");
   auto pixmap = argb_pixmap_from_rgba(icon);
   if (!pixmap) return pixmap.error();
   icon_ = std::move(pixmap).value();

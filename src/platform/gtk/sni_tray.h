@@ -35,7 +35,8 @@ class SniTray final : public fw::TrayBackend {
   fw::Result<void> set_icon(const fw::RgbaImage& icon) override;
 
  private:
-  SniTray(GDBusConnection* connection, const fw::TrayConfig& config, ArgbPixmap icon);
+  SniTray(GDBusConnection* connection, const fw::TrayConfig& config, ArgbPixmap icon,
+          const fw::EventLoop& loop);
 
   static void on_method_call(GDBusConnection* connection, const gchar* sender,
                              const gchar* object_path, const gchar* interface_name,
@@ -54,6 +55,7 @@ class SniTray final : public fw::TrayBackend {
   GVariant* property(const std::string& name) const;
   void emit(const char* signal);
 
+  const fw::EventLoop& loop_;
   GDBusConnection* connection_;  // ours alone; closing it drops the name and the objects
   std::string bus_name_;
   guint registration_ = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "framework/main_thread.h"
 #include "platform/gtk/x11_error_trap.h"
 #include "platform/gtk/x11_own_window.h"
 
@@ -140,15 +141,17 @@ fw::Error foreground_error(std::string message) {
 
 }  // namespace
 
-fw::Result<std::unique_ptr<X11ForegroundWindow>> X11ForegroundWindow::create() {
+fw::Result<std::unique_ptr<X11ForegroundWindow>> X11ForegroundWindow::create(
+    const fw::EventLoop& loop) {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) {
     return fw::unavailable("the foreground-window query (no X11 display)");
   }
-  return std::unique_ptr<X11ForegroundWindow>(new X11ForegroundWindow(display));
+  return std::unique_ptr<X11ForegroundWindow>(new X11ForegroundWindow(loop, display));
 }
 
 fw::Result<fw::ForegroundWindowInfo> X11ForegroundWindow::describe() {
+  fw::expect_main_thread(loop_, "ForegroundWindow::describe");
   Display* display = GDK_DISPLAY_XDISPLAY(display_);
   // The window may go away between any two requests.
   X11ErrorTrap trap(display_);
@@ -170,6 +173,7 @@ fw::Result<fw::ForegroundWindowInfo> X11ForegroundWindow::describe() {
 }
 
 bool X11ForegroundWindow::keyboard_focus_is_ours() {
+  fw::expect_main_thread(loop_, "ForegroundWindow::keyboard_focus_is_ours");
   Display* display = GDK_DISPLAY_XDISPLAY(display_);
   const Window root = DefaultRootWindow(display);
   X11ErrorTrap trap(display_);  // the windows may go away while they are walked

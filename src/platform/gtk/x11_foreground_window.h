@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "framework/event_loop.h"
 #include "framework/facilities/foreground_window.h"
 
 namespace hm::gtk {
@@ -15,7 +16,7 @@ namespace hm::gtk {
 class X11ForegroundWindow final : public fw::ForegroundWindow {
  public:
   // Fails with "unavailable" when GDK's display is not an X11 one.
-  static fw::Result<std::unique_ptr<X11ForegroundWindow>> create();
+  static fw::Result<std::unique_ptr<X11ForegroundWindow>> create(const fw::EventLoop& loop);
 
   fw::Result<fw::ForegroundWindowInfo> describe() override;
   // The X input focus (or, with the focus on PointerRoot, the window under the pointer) or one
@@ -23,8 +24,10 @@ class X11ForegroundWindow final : public fw::ForegroundWindow {
   bool keyboard_focus_is_ours() override;
 
  private:
-  explicit X11ForegroundWindow(GdkDisplay* display) : display_(display) {}
+  X11ForegroundWindow(const fw::EventLoop& loop, GdkDisplay* display)
+      : loop_(loop), display_(display) {}
 
+  const fw::EventLoop& loop_;
   GdkDisplay* display_;  // GDK's default display; open for the life of the process
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "framework/main_thread.h"
 #include "platform/gtk/x11_error_trap.h"
 
 namespace hm::gtk {
@@ -91,6 +92,7 @@ X11GlobalShortcuts::~X11GlobalShortcuts() {
 
 fw::Result<void> X11GlobalShortcuts::register_shortcut(
     const fw::Shortcut& shortcut, std::function<void(fw::ShortcutState)> on_event) {
+  fw::expect_main_thread(loop_, "GlobalShortcutBackend::register_shortcut");
   const std::string name = x11_keysym_name(shortcut);
   const KeySym keysym = name.empty() ? NoSymbol : XStringToKeysym(name.c_str());
   if (keysym == NoSymbol) {
@@ -134,6 +136,7 @@ fw::Result<void> X11GlobalShortcuts::register_shortcut(
 }
 
 fw::Result<void> X11GlobalShortcuts::unregister_shortcut(const fw::Shortcut& shortcut) {
+  fw::expect_main_thread(loop_, "GlobalShortcutBackend::unregister_shortcut");
   const auto it = std::find_if(bindings_.begin(), bindings_.end(),
                                [&](const Binding& b) { return b.shortcut == shortcut; });
   if (it == bindings_.end()) {
@@ -147,6 +150,7 @@ fw::Result<void> X11GlobalShortcuts::unregister_shortcut(const fw::Shortcut& sho
 }
 
 bool X11GlobalShortcuts::is_registered(const fw::Shortcut& shortcut) const {
+  fw::expect_main_thread(loop_, "GlobalShortcutBackend::is_registered");
   return std::any_of(bindings_.begin(), bindings_.end(),
                      [&](const Binding& b) { return b.shortcut == shortcut; });
 }
@@ -249,11 +253,9 @@ gboolean X11GlobalShortcuts::on_release_poll(gpointer self) {
 }
 
 void X11GlobalShortcuts::deliver(const Binding& binding, fw::ShortcutState state) {
-  // Run after the X event is done with; a binding removed meanwhile drops the event.
-  std::weak_ptr<Handler> handler = binding.handler;
-  loop_.post([handler, state] {
-    if (auto live = handler.lock()) (*live)(state);
-  });
+  // The framework carries the event on to the main loop, after this X event is done with.
+  const std::shared_ptr<Handler> handler = binding.handler;
+  if (handler && *handler) (*handler)(state);
 }
 
 }  // namespace hm::gtk

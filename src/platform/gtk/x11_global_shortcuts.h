@@ -16,7 +16,7 @@ namespace hm::gtk {
 
 // System-wide shortcuts on X11: passive key grabs on the root window of GDK's display, one per
 // combination of Caps Lock and Num Lock, seen through a GDK event filter. Presses and releases
-// reach the handler through the event loop, after the X event has been handled. Main thread.
+// are reported from the filter, on the main thread. Main thread.
 //
 // A passive grab keeps the whole keyboard while the key is down, which would send keystrokes
 // that the handler simulates (a copy of the selection) to us instead of the focused window. So

@@ -1,0 +1,89 @@
+#pragma once
+
+// What every key simulator must do, as one typed suite: the in-memory double runs it in the
+// unit tests, the XTest backend on a live X display. A backend's test file instantiates it with
+// an environment type `Env` that gives:
+//   fw::Result<std::unique_ptr<fw::KeySimulator>> open_keys();
+//   std::unique_ptr<fw::Clipboard> open_clipboard();
+//   bool key_is_down(fw::SimKey key);  // as the system's keyboard state says now
+//   // The text that the focused program copies on Ctrl+C; none when this run has no such
+//   // program (the case is then skipped).
+//   std::optional<std::string> focused_selection();
+//   void wait_for_copy();  // a short pause for the focused program to answer
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "framework/facilities/clipboard.h"
+#include "framework/facilities/key_simulator.h"
+
+namespace hm::contract {
+
+template <class Env>
+class KeySimulatorContract : public ::testing::Test {
+ protected:
+  std::unique_ptr<fw::KeySimulator> open() {
+    auto keys = env.open_keys();
+    EXPECT_TRUE(keys.ok()) << keys.error().text();
+    return keys ? std::move(keys).value() : nullptr;
+  }
+
+  Env env;
+};
+
+TYPED_TEST_SUITE_P(KeySimulatorContract);
+
+TYPED_TEST_P(KeySimulatorContract, PressHoldsTheKeyAndReleaseLetsItGo) {
+  auto keys = this->open();
+  ASSERT_TRUE(keys);
+  ASSERT_TRUE(keys->press(fw::SimKey::kControl).ok());
+  EXPECT_TRUE(this->env.key_is_down(fw::SimKey::kControl));
+  ASSERT_TRUE(keys->release(fw::SimKey::kControl).ok());
+  EXPECT_FALSE(this->env.key_is_down(fw::SimKey::kControl));
+  ASSERT_TRUE(keys->click(fw::SimKey::kShift).ok());
+  EXPECT_FALSE(this->env.key_is_down(fw::SimKey::kShift));
+}
+
+TYPED_TEST_P(KeySimulatorContract, KeysStillHeldGoUpWithTheSimulator) {
+  auto keys = this->open();
+  ASSERT_TRUE(keys);
+  ASSERT_TRUE(keys->press(fw::SimKey::kShift).ok());
+  ASSERT_TRUE(keys->press(fw::SimKey::kAlt).ok());
+  EXPECT_TRUE(this->env.key_is_down(fw::SimKey::kShift));
+  EXPECT_TRUE(this->env.key_is_down(fw::SimKey::kAlt));
+  keys.reset();
+  EXPECT_FALSE(this->env.key_is_down(fw::SimKey::kShift));
+  EXPECT_FALSE(this->env.key_is_down(fw::SimKey::kAlt));
+}
+
+// The grab's keystrokes: the focused program copies its selection over our sentinel.
+TYPED_TEST_P(KeySimulatorContract, CtrlCCopiesTheFocusedSelection) {
+  const auto expected = this->env.focused_selection();
+  if (!expected) GTEST_SKIP() << "needs a focused program with a selection";
+  auto board = this->env.open_clipboard();
+  ASSERT_TRUE(board);
+  const std::string sentinel("\0harrowmint-grab:1:2", 20);
+  ASSERT_TRUE(board->write_text(sentinel).ok());
+  auto keys = this->open();
+  ASSERT_TRUE(keys);
+  ASSERT_TRUE(keys->press(fw::SimKey::kControl).ok());
+  ASSERT_TRUE(keys->click(fw::SimKey::kC).ok());
+  ASSERT_TRUE(keys->release(fw::SimKey::kControl).ok());
+
+  // As the grab does: nothing else runs between the reads.
+  std::optional<std::string> copied;
+  for (int i = 0; i < 100 && (!copied || *copied == sentinel); ++i) {
+    this->env.wait_for_copy();
+    auto read = board->read_text();
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    copied = *read;
+  }
+  EXPECT_EQ(copied, expected);
+}
+
+REGISTER_TYPED_TEST_SUITE_P(KeySimulatorContract, PressHoldsTheKeyAndReleaseLetsItGo,
+                            KeysStillHeldGoUpWithTheSimulator, CtrlCCopiesTheFocusedSelection);
+
+}  // namespace hm::contract

@@ -1,0 +1,36 @@
+// The clipboard and key simulator contracts on the in-memory doubles that the other unit tests
+// rely on; the same suites run on the GTK backend under Xvfb.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "contract/clipboard_contract.h"
+#include "contract/key_simulator_contract.h"
+#include "fake/fake_clipboard.h"
+#include "fake/fake_key_simulator.h"
+#include "fake/virtual_clock.h"
+
+namespace hm::contract {
+namespace {
+
+struct FakeDesktop {
+  std::unique_ptr<fw::Clipboard> open_clipboard() { return clipboard.open_handle(); }
+  fw::Result<std::unique_ptr<fw::KeySimulator>> open_keys() { return keyboard.open_session(); }
+  void settle() {}
+  bool key_is_down(fw::SimKey key) { return keyboard.down().count(key) != 0; }
+  std::optional<std::string> focused_selection() {
+    clipboard.copy_on_ctrl_c("selected words");
+    return "selected words";
+  }
+  void wait_for_copy() {}
+
+  fake::VirtualClock clock;
+  fake::FakeClipboard clipboard{clock};
+  fake::FakeKeySimulator keyboard{clipboard};
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, ClipboardContract, FakeDesktop);
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, KeySimulatorContract, FakeDesktop);
+
+}  // namespace
+}  // namespace hm::contract

@@ -1,0 +1,97 @@
+#include "framework/main_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake/fake_platform.h"
+#include "framework/app.h"
+#include "framework/plugins/global_shortcut_plugin.h"
+#include "framework/plugins/notification_plugin.h"
+
+namespace hm {
+namespace {
+
+// ---- Facility callbacks reach the program on the main thread ----
+
+class CallbackThread : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fw::Shortcut shortcut{true, true, false, false, "F"};
+    auto built = fw::AppBuilder()
+                     .plugin(std::make_unique<fw::NotificationPlugin>())
+                     .plugin(std::make_unique<fw::GlobalShortcutPlugin>(
+                         std::vector<fw::Shortcut>{shortcut},
+                         [this](fw::App&, const fw::Shortcut&, fw::ShortcutState) { note(); }))
+                     .build(platform, fw::AppContext{});
+    ASSERT_TRUE(built.ok()) << built.error().text();
+    app.emplace(*built);
+    fw::TrayConfig tray;
+    tray.id = "tray";
+    ASSERT_TRUE(app->build_tray(tray, [this](fw::App&, const std::string&) { note(); }).ok());
+    auto notifications = app->state<fw::NotificationState>();
+    ASSERT_TRUE(notifications.ok());
+    (*notifications)->add_activation_listener([this](const std::string&) { note(); });
+    ASSERT_TRUE((*notifications)->show("title", "body").ok());
+  }
+  void note() { heard_on.push_back(std::this_thread::get_id()); }
+
+  fake::FakePlatform platform;
+  std::optional<fw::App> app;
+  std::vector<std::thread::id> heard_on;
+};
+
+struct ReportCase {
+  const char* name;
+  std::function<void(fake::FakePlatform&)> report;  // what the backend does on its own thread
+};
+
+class CallbackThreadRows : public CallbackThread,
+                           public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(CallbackThreadRows, ReportFromAnotherThreadRunsOnTheMainThreadThroughTheLoop) {
+  std::thread backend([this] { GetParam().report(platform); });
+  backend.join();
+  EXPECT_TRUE(heard_on.empty());  // nothing ran on the backend's thread
+  platform.loop.run_pending();
+  EXPECT_EQ(heard_on, std::vector<std::thread::id>{std::this_thread::get_id()});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CallbackThreadRows,
+    ::testing::Values(
+        ReportCase{"TrayMenuItem", [](fake::FakePlatform& p) { p.tray("tray")->choose("item"); }},
+        ReportCase{"ShortcutPress",
+                   [](fake::FakePlatform& p) {
+                     p.shortcuts.press(fw::Shortcut{true, true, false, false, "F"});
+                   }},
+        ReportCase{"NotificationActivation",
+                   [](fake::FakePlatform& p) { p.notifications.activate(0, "tap"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The main-thread check ----
+
+TEST(ExpectMainThread, PassesOnTheMainThread) {
+  fake::FakeEventLoop loop;
+  fw::expect_main_thread(loop, "Test::entry");  // returns: nothing to see
+}
+
+TEST(ExpectMainThreadDeathTest, StopsTheProgramOffTheMainThreadWhenChecksAreOn) {
+  if (!fw::kThreadChecks) GTEST_SKIP() << "main-thread checks are compiled out of this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fake::FakeEventLoop loop;
+  EXPECT_DEATH(
+      {
+        std::thread other([&] { fw::expect_main_thread(loop, "Test::entry"); });
+        other.join();
+      },
+      "Test::entry called off the main thread");
+}
+
+}  // namespace
+}  // namespace hm
