@@ -160,7 +160,9 @@ class KilledWhileSavingTest(FileFaultsTest):
             pass  # the program is gone
 
     def test_every_start_after_a_kill_reads_whole_files_and_leaves_no_temporary_behind(self):
-        rng = random.Random(os.environ.get("HM_E2E_SEED"))
+        seed = os.environ.get("HM_E2E_SEED") or str(random.randrange(1 << 30))
+        print(f"[e2e] kill moments from HM_E2E_SEED={seed}", file=sys.stderr)
+        rng = random.Random(seed)
         app_dir, autostart_dir = self.session.app_config_dir, self.session.autostart_file.parent
         left_behind = 0
         for round_no in range(self.ROUNDS):
