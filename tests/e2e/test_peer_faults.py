@@ -102,7 +102,10 @@ class NotificationServiceComesAndGoesTest(ProgramTestCase):
         [stop] = second.wait_for(1, 45)
         self.assertEqual(stop.summary, "Time to stop")
 
-        # A click on the new service's notification still reaches the page.
+        # A click on the new service's notification still reaches the page. Nobody clicks within
+        # milliseconds: an answer that beats the program's own record of the notification is
+        # dropped by design.
+        time.sleep(1)
         clicked = time.time()
         second.activate(stop)
         self.assertIsNone(self.server.wait_for_report("shutdown", 15, since=clicked).value)
