@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/file_replace.h"
 #include "framework/guarded.h"
 #include "framework/plugins/global_shortcut_plugin.h"
 #include "framework/plugins/notification_plugin.h"
@@ -11,6 +12,7 @@
 #include "main/background_update.h"
 #include "main/capture_window.h"
 #include "main/current_task.h"
+#include "main/desktop_prefs.h"
 #include "main/last_capture.h"
 #include "main/main_window.h"
 #include "main/offline_notice.h"
@@ -93,6 +95,8 @@ fw::Result<void> listen_to_notifications(fw::App& app) {
 
 fw::Result<void> setup_app(fw::App& setup_handle, bool launched_by_autostart) {
   fw::App app = setup_handle;
+  // A run killed while it saved left its temporary file behind; nothing else clears it.
+  if (const auto prefs = prefs_path(app)) fw::remove_stale_temporary_files(*prefs);
 
   app.manage(fw::Guarded<Presence>());
   app.manage(SessionFlags());

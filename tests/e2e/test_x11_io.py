@@ -12,6 +12,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from harness.program import Desktop  # noqa: E402
+from harness.x11_owners import SLOW_OWNER  # noqa: E402
 from harness.session import Session  # noqa: E402
 from harness.wait import poll  # noqa: E402
 
@@ -72,85 +73,6 @@ print("ready", flush=True)
 time.sleep(600)
 """
 
-# An X client that owns the clipboard and answers slowly. `trickle`: UTF8_STRING comes in parts
-# (INCR), one small part every 0.2 s without end. `slow-refusal`: every format is refused after
-# 0.9 s.
-SLOW_OWNER = r"""
-import ctypes, sys, time
-from ctypes import c_int, c_long, c_ulong, c_void_p, c_char_p, byref
-mode = sys.argv[1]
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = c_void_p
-x.XDefaultRootWindow.argtypes = [c_void_p]
-x.XDefaultRootWindow.restype = c_ulong
-x.XCreateSimpleWindow.argtypes = [c_void_p, c_ulong, c_int, c_int, ctypes.c_uint, ctypes.c_uint,
-                                  ctypes.c_uint, c_ulong, c_ulong]
-x.XCreateSimpleWindow.restype = c_ulong
-x.XInternAtom.argtypes = [c_void_p, c_char_p, c_int]
-x.XInternAtom.restype = c_ulong
-x.XSetSelectionOwner.argtypes = [c_void_p, c_ulong, c_ulong, c_ulong]
-x.XSelectInput.argtypes = [c_void_p, c_ulong, c_long]
-x.XChangeProperty.argtypes = [c_void_p, c_ulong, c_ulong, c_ulong, c_int, c_int, c_void_p, c_int]
-x.XSendEvent.argtypes = [c_void_p, c_ulong, c_int, c_long, c_void_p]
-x.XNextEvent.argtypes = [c_void_p, c_void_p]
-x.XSync.argtypes = [c_void_p, c_int]
-x.XFlush.argtypes = [c_void_p]
-
-class Head(ctypes.Structure):
-    _fields_ = [("type", c_int), ("serial", c_ulong), ("send_event", c_int), ("display", c_void_p)]
-
-class Request(ctypes.Structure):  # XSelectionRequestEvent
-    _fields_ = Head._fields_ + [(n, c_ulong) for n in
-                                ("owner", "requestor", "selection", "target", "property", "time")]
-
-class Notify(ctypes.Structure):  # XSelectionEvent
-    _fields_ = Head._fields_ + [(n, c_ulong) for n in
-                                ("requestor", "selection", "target", "property", "time")]
-
-class Property(ctypes.Structure):  # XPropertyEvent
-    _fields_ = Head._fields_ + [("window", c_ulong), ("atom", c_ulong), ("time", c_ulong),
-                                ("state", c_int)]
-
-class Event(ctypes.Union):
-    _fields_ = [("type", c_int), ("request", Request), ("notify", Notify),
-                ("property", Property), ("pad", c_long * 24)]
-
-SELECTION_REQUEST, SELECTION_NOTIFY, PROPERTY_NOTIFY, PROPERTY_DELETE = 30, 31, 28, 1
-d = x.XOpenDisplay(None)
-w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0)
-atom = lambda name: x.XInternAtom(d, name, 0)
-clipboard, incr, utf8 = atom(b"CLIPBOARD"), atom(b"INCR"), atom(b"UTF8_STRING")
-x.XSetSelectionOwner(d, clipboard, w, 0)
-x.XSync(d, 0)
-print("ready", flush=True)
-transfer = None  # (requestor, property) of the parts being sent
-event = Event()
-while True:
-    x.XNextEvent(d, byref(event))
-    if event.type == SELECTION_REQUEST:
-        r = event.request
-        answer = Event()
-        answer.notify.type = SELECTION_NOTIFY
-        answer.notify.requestor, answer.notify.selection = r.requestor, r.selection
-        answer.notify.target, answer.notify.time, answer.notify.property = r.target, r.time, 0
-        if mode == "slow-refusal":
-            time.sleep(0.9)
-        elif r.target == utf8:
-            x.XSelectInput(d, r.requestor, 1 << 22)  # PropertyChangeMask
-            size = c_long(1 << 20)
-            x.XChangeProperty(d, r.requestor, r.property, incr, 32, 0, byref(size), 1)
-            answer.notify.property = r.property
-            transfer = (r.requestor, r.property)
-        x.XSendEvent(d, r.requestor, 0, 0, byref(answer))
-        x.XFlush(d)
-    elif event.type == PROPERTY_NOTIFY and transfer and event.property.state == PROPERTY_DELETE \
-            and (event.property.window, event.property.atom) == transfer:
-        time.sleep(0.2)
-        x.XChangeProperty(d, transfer[0], transfer[1], utf8, 8, 0, b"part ", 5)
-        x.XFlush(d)
-"""
-
-
 class X11IoTest(unittest.TestCase):
     def setUp(self):
         self.binary = os.environ.get(BINARY_ENV)
@@ -194,13 +116,26 @@ class X11IoTest(unittest.TestCase):
             self.check(s, "X11Io.OwnerThatNeverAnswersIsAFailedRead", HM_X11IO_SILENT_OWNER="1")
 
     def test_read_from_a_slow_owner_fails_within_one_bound(self):
-        # A per-step wait would follow a trickle without end, and wait twice for two refusals.
-        for row in ("trickle", "slow-refusal"):
+        # A per-step wait would follow a trickle without end, and wait twice for two refusals; an
+        # owner gone mid-transfer sends no more parts.
+        for row in ("trickle", "dies", "slow-refusal"):
             with self.subTest(row), Session(wm=False, dbus=False) as s:
                 s.spawn([GI_PYTHON, "-c", SLOW_OWNER, row], name="slow")
                 poll(lambda: "ready" in s.log_text("slow"), 15.0, message=s.log_text("slow"))
                 self.check(s, "X11Io.SlowOwnerIsAFailedReadWithinTheBound",
                            HM_X11IO_SLOW_OWNER=row)
+
+    def test_a_stalled_transfer_does_not_mix_into_the_next_owners_text(self):
+        with Session(wm=False, dbus=False) as s:
+            s.spawn([GI_PYTHON, "-c", SLOW_OWNER, "trickle"], name="stalled")
+            poll(lambda: "ready" in s.log_text("stalled"), 15.0, message=s.log_text("stalled"))
+            ours = s.spawn([self.binary, "--gtest_filter=X11Io.NextOwnersTextIsReadWhole*"],
+                           env={"HM_X11IO_AFTER_STALL": "".join(f"p{i} " for i in range(8))},
+                           name="ours")
+            poll(lambda: "stalled" in s.log_text("ours"), 15.0, message=s.log_text("ours"))
+            s.spawn([GI_PYTHON, "-c", SLOW_OWNER, "parts"], name="next")
+            self.assertEqual(ours.wait(60), 0, s.log_text("ours"))
+            self.assertIn("[  PASSED  ]", s.log_text("ours"))
 
     def test_other_programs_read_our_text_exactly_until_one_takes_it(self):
         served = "\0served:Gr\u00fc\u00dfe \U0001F600".encode()

@@ -123,6 +123,28 @@ TEST_F(X11Io, SlowOwnerIsAFailedReadWithinTheBound) {
   EXPECT_LT(took, std::chrono::milliseconds(3000));
 }
 
+// An owner given up on mid-transfer may go on sending parts; the next owner's text must come
+// whole and alone.
+TEST_F(X11Io, NextOwnersTextIsReadWholeAfterAStalledTransfer) {
+  const auto expected = expectation("HM_X11IO_AFTER_STALL");
+  if (!expected) GTEST_SKIP() << "needs a stalled owner, then another that takes over";
+  auto board = clipboard();
+  ASSERT_TRUE(board);
+  EXPECT_FALSE(board->read_text().ok()) << "the stalled owner's text cannot come whole";
+  std::printf("stalled\n");
+  std::fflush(stdout);
+  // Reads fail or find no text until the next owner has taken over.
+  std::optional<std::string> text;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!text && std::chrono::steady_clock::now() < give_up) {
+    auto read = board->read_text();
+    if (read.ok() && read->has_value()) text = **read;
+    pump_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(text) << "the next owner's text never came";
+  EXPECT_EQ(*text, *expected);
+}
+
 // What restoring the user's text relies on: other programs paste exactly what we wrote, and once
 // one of them takes the clipboard a read gives its text, not our stale one.
 TEST_F(X11Io, ServesItsTextUntilAnotherProgramTakesTheClipboard) {

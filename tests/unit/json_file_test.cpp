@@ -1,6 +1,9 @@
 #include "framework/json_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "file_size_limit.h"
+#include "framework/file_replace.h"
 
 namespace hm {
 namespace {
@@ -96,6 +100,44 @@ TEST_F(JsonFileTest, AFailedWriteLeavesTheOldFileWhole) {
   // The directory cannot be made: nothing is written at all.
   EXPECT_FALSE(fw::write_json_file(file / "below.json", "{}").ok());
   EXPECT_EQ(slurp(file), old_text);
+}
+
+TEST_F(JsonFileTest, TemporaryFilesOfKilledWritersAreRemovedAndNothingElse) {
+  // Above the highest pid Linux can hand out: a writer that surely no longer runs.
+  const std::string gone = "4194305";
+  const std::string self = std::to_string(::getpid());
+  struct Row {
+    const char* what;
+    std::string name;
+    bool directory;
+    bool kept;
+  };
+  const std::vector<Row> rows = {
+      {"left by a killed writer", "prefs.json.tmp-" + gone + "-0-123456", false, false},
+      {"the second of a killed writer", "prefs.json.tmp-" + gone + "-17-9", false, false},
+      {"this process's write in flight", "prefs.json.tmp-" + self + "-0-1", false, true},
+      {"a running process's write in flight", "prefs.json.tmp-1-0-1", false, true},
+      {"the file itself", "prefs.json", false, true},
+      {"another file's", "other.json.tmp-" + gone + "-0-1", false, true},
+      {"not the name we make", "prefs.json.tmp-" + gone + "-0", false, true},
+      {"not the name we make either", "prefs.json.tmp-" + gone + "-0-1-2", false, true},
+      {"a name with letters", "prefs.json.tmp-" + gone + "-0-1x", false, true},
+      {"a pid beyond any", "prefs.json.tmp-99999999999-0-1", false, true},
+      {"a directory", "prefs.json.tmp-" + gone + "-0-2", true, true},
+  };
+  for (const Row& row : rows) {
+    if (row.directory) {
+      fs::create_directory(dir_ / row.name);
+    } else {
+      put(dir_ / row.name, "{\"half\":");
+    }
+  }
+  fw::remove_stale_temporary_files(dir_ / "prefs.json");
+  const auto left = names_in(dir_);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(std::count(left.begin(), left.end(), row.name), row.kept ? 1 : 0) << row.name;
+  }
 }
 
 }  // namespace

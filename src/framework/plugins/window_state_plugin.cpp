@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/app.h"
+#include "framework/file_replace.h"
 #include "framework/plugins/window_state_file.h"
 #include "framework/plugins/window_state_record.h"
 #include "framework/window.h"
@@ -154,6 +155,8 @@ WindowStatePlugin::~WindowStatePlugin() = default;
 
 Result<void> WindowStatePlugin::setup(App& app) {
   records_->file = app.app_config_dir() / kFileName;
+  // A run killed while it saved left its temporary file behind; nothing else clears it.
+  remove_stale_temporary_files(records_->file);
   auto loaded = read_window_state_file(records_->file);
   if (!loaded) {
     drop_error(loaded, "an unusable window-state file counts as empty and is rewritten at exit");

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/file_replace.h"
 #include "framework/local_asset_url.h"
 #include "framework/pixel_scaling.h"
 #include "platform/gtk/curl_http_client.h"
@@ -274,9 +275,11 @@ fw::Result<std::unique_ptr<fw::AutostartBackend>> GtkPlatform::create_autostart(
   std::vector<std::string> argv{executable.string()};
   argv.insert(argv.end(), launch_args.begin(), launch_args.end());
   const auto& config = context_->config;
+  auto entry = config_home() / "autostart" / (config.identifier + ".desktop");
+  // A run killed while it wrote the entry left its temporary file in the shared folder.
+  fw::remove_stale_temporary_files(entry);
   return std::unique_ptr<fw::AutostartBackend>(
-      std::make_unique<XdgAutostart>(config_home() / "autostart" / (config.identifier + ".desktop"),
-                                     config.product_name, std::move(argv)));
+      std::make_unique<XdgAutostart>(std::move(entry), config.product_name, std::move(argv)));
 }
 
 fw::Result<std::unique_ptr<fw::SingleInstanceBackend>> GtkPlatform::create_single_instance() {

@@ -76,27 +76,44 @@ fw::Error reader_error(std::string message) {
   return fw::Error::make(fw::errc::kPlatform, std::move(message));
 }
 
+// The unmapped window that receives one read's answer. Each read has its own: an owner that was
+// given up on mid-transfer may go on writing parts to the window it was told, and those must not
+// mix into a later owner's answer.
+class RequestorWindow {
+ public:
+  explicit RequestorWindow(Display* display) : display_(display) {
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;  // for answers sent in parts
+    window_ = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent,
+                            InputOnly, CopyFromParent, CWEventMask, &attributes);
+  }
+  ~RequestorWindow() {
+    XDestroyWindow(display_, window_);
+    XFlush(display_);  // a stalled owner's next part then fails at its end, not in our window
+  }
+  RequestorWindow(const RequestorWindow&) = delete;
+  RequestorWindow& operator=(const RequestorWindow&) = delete;
+
+  Window get() const { return window_; }
+
+ private:
+  Display* display_;
+  Window window_;
+};
+
 }  // namespace
 
 fw::Result<std::unique_ptr<X11SelectionReader>> X11SelectionReader::open(
     const std::string& display_name) {
   Display* display = XOpenDisplay(display_name.c_str());
   if (display == nullptr) return reader_error("cannot open the display " + display_name);
-  XSetWindowAttributes attributes{};
-  attributes.event_mask = PropertyChangeMask;  // for answers sent in parts
-  const Window window =
-      XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent,
-                    InputOnly, CopyFromParent, CWEventMask, &attributes);
-  return std::unique_ptr<X11SelectionReader>(new X11SelectionReader(display, window));
+  return std::unique_ptr<X11SelectionReader>(new X11SelectionReader(display));
 }
 
-X11SelectionReader::X11SelectionReader(_XDisplay* display, unsigned long window)
-    : display_(display),
-      window_(window),
-      property_(XInternAtom(display, "HM_SELECTION_READ", False)) {}
+X11SelectionReader::X11SelectionReader(_XDisplay* display)
+    : display_(display), property_(XInternAtom(display, "HM_SELECTION_READ", False)) {}
 
 X11SelectionReader::~X11SelectionReader() {
-  XDestroyWindow(display_, window_);
   XCloseDisplay(display_);
 }
 
@@ -107,25 +124,25 @@ fw::Result<std::optional<std::string>> X11SelectionReader::read(const char* sele
   if (XGetSelectionOwner(display_, selection_atom) == None) {
     return std::optional<std::string>();
   }
-  // Answers to an earlier request that timed out must not be taken for this one.
+  // Events about the windows of earlier reads are of no use now.
   XEvent stale;
-  while (XCheckTypedWindowEvent(display_, window_, SelectionNotify, &stale) ||
-         XCheckTypedWindowEvent(display_, window_, PropertyNotify, &stale)) {
+  while (XCheckTypedEvent(display_, SelectionNotify, &stale) ||
+         XCheckTypedEvent(display_, PropertyNotify, &stale)) {
   }
-  XDeleteProperty(display_, window_, property_);
+  const RequestorWindow window(display_);
   XConvertSelection(display_, selection_atom, XInternAtom(display_, target, False), property_,
-                    window_, CurrentTime);
+                    window.get(), CurrentTime);
   XFlush(display_);
 
   XEvent event;
-  if (!wait_for(display_, {window_, SelectionNotify, selection_atom}, &event, deadline)) {
+  if (!wait_for(display_, {window.get(), SelectionNotify, selection_atom}, &event, deadline)) {
     return reader_error(std::string("the owner of ") + selection + " did not answer");
   }
   if (event.xselection.property == None) return std::optional<std::string>();  // refused
-  auto value = take_property(display_, window_, property_);
+  auto value = take_property(display_, window.get(), property_);
   if (!value) return reader_error(std::string("the owner of ") + selection + " sent no data");
   if (value->type == XInternAtom(display_, "INCR", False)) {
-    auto whole = read_increments(deadline);
+    auto whole = read_increments(window.get(), deadline);
     if (!whole) return whole.error();
     return std::optional(std::move(whole).value());
   }
@@ -133,17 +150,18 @@ fw::Result<std::optional<std::string>> X11SelectionReader::read(const char* sele
   return std::optional(std::move(value->bytes));
 }
 
-fw::Result<std::string> X11SelectionReader::read_increments(Deadline deadline) {
+fw::Result<std::string> X11SelectionReader::read_increments(unsigned long window,
+                                                            Deadline deadline) {
   // Deleting the INCR property (done when it was read) asks for the first part; each part is
   // deleted in turn to ask for the next, and an empty part ends the transfer. All parts share the
   // one deadline: an owner that trickles parts cannot hold us.
   std::string whole;
   while (true) {
     XEvent event;
-    if (!wait_for(display_, {window_, PropertyNotify, property_}, &event, deadline)) {
+    if (!wait_for(display_, {window, PropertyNotify, property_}, &event, deadline)) {
       return reader_error("the clipboard's owner stopped sending its text");
     }
-    auto part = take_property(display_, window_, property_);
+    auto part = take_property(display_, window, property_);
     if (!part) continue;  // not yet written
     if (part->format != 8) return reader_error("the clipboard's owner sent no text");
     if (part->bytes.empty()) return whole;

@@ -32,12 +32,11 @@ class X11SelectionReader {
                                               Deadline deadline);
 
  private:
-  X11SelectionReader(_XDisplay* display, unsigned long window);
-  // The rest of an answer sent in parts.
-  fw::Result<std::string> read_increments(Deadline deadline);
+  explicit X11SelectionReader(_XDisplay* display);
+  // The rest of an answer sent in parts to `window`.
+  fw::Result<std::string> read_increments(unsigned long window, Deadline deadline);
 
   _XDisplay* display_;
-  unsigned long window_;    // unmapped requestor window, receives the answers
   unsigned long property_;  // where the owner puts its answer
 };
 

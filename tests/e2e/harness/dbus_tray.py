@@ -231,13 +231,13 @@ class FakeWatcher:
                     raise TimeoutError(f"no tray item {what} within {timeout} s")
                 self._cond.wait(left)
 
-    def wait_for_registration(self, timeout=15.0):
-        """The first live registration."""
-        return self._wait(lambda r: r.unregistered is None, timeout, "registered")
+    def wait_for_registration(self, timeout=15.0, since=0.0):
+        """The first live registration made at or after `since` (time.time())."""
+        return self._wait(lambda r: r.unregistered is None and r.time >= since, timeout, "registered")
 
-    def wait_for_item(self, timeout=15.0):
-        """A TrayItem reader for the first live registration."""
-        r = self.wait_for_registration(timeout)
+    def wait_for_item(self, timeout=15.0, since=0.0):
+        """A TrayItem reader for the first live registration made at or after `since`."""
+        r = self.wait_for_registration(timeout, since)
         return TrayItem(self.conn, r.bus_name, r.object_path)
 
     def wait_for_unregistered(self, timeout=10.0):

@@ -1,0 +1,224 @@
+"""Other programs that fail the shell: a tray host or notification service that comes late, leaves
+the bus and comes back, and a clipboard owner that stalls or dies in the middle of its answer."""
+import json
+import subprocess
+import sys
+import time
+import unittest
+from pathlib import Path
+from urllib.parse import parse_qs
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from harness.case import ProgramTestCase  # noqa: E402
+from harness.dbus_notifications import FakeNotificationService  # noqa: E402
+from harness.dbus_tray import FakeWatcher  # noqa: E402
+from harness.wait import poll  # noqa: E402
+from harness.x11_owners import SLOW_OWNER  # noqa: E402
+
+MAIN_TITLE = "^Harrowmint$"
+# Debian's interpreter: python3-gi is installed for it.
+GI_PYTHON = "/usr/bin/python3" if Path("/usr/bin/python3").exists() else sys.executable
+
+
+class TrayHostComesAndGoesTest(ProgramTestCase):
+    tray = False  # the host starts only once the program runs
+
+    def test_the_icon_and_its_menu_come_back_with_every_new_host(self):
+        prog = self.launch()
+        self.desktop.wait_for_window(name=MAIN_TITLE, pid=prog.pid, timeout=30)
+        for row in ("a host that starts after the program", "a host that restarts"):
+            with self.subTest(row):
+                started = time.time()
+                watcher = self.enterContext(FakeWatcher(self.session.bus_address))
+                item = watcher.wait_for_item(15, since=started)
+                # The menu answers and acts: a switch turns over.
+                before = item.find_menu_item("Stop reminders").toggle_state
+                item.click("Stop reminders")
+                poll(lambda: item.find_menu_item("Stop reminders").toggle_state != before, 10,
+                     message=f"the switch did not turn\n{prog.output_tail()}")
+                watcher.stop()  # leaves the bus, as a crashed panel does
+                self.assertTrue(prog.running(), prog.output_tail())
+
+
+# Waits for each phase that /phase names before it reports the matching stop time.
+REMINDER_PAGE = """
+await __e2e.listen('shutdown', 'open-shutdown');
+const phase = async (want) => {
+  for (;;) {
+    if ((await (await fetch('/phase', { cache: 'no-store' })).text()) === want) return;
+    await new Promise((r) => setTimeout(r, 300));
+  }
+};
+const report = (kind, stopAt) =>
+  __e2e.invoke(kind, 'set-presence', { id: 7, now: 'Write the report', stopAt, status: 'in_progress' });
+await __e2e.report('waiting', true);
+await phase('lead');
+await report('presence-lead', %(lead)s);
+await phase('stop');
+await report('presence-stop', %(stop)s);
+"""
+
+
+class NotificationServiceComesAndGoesTest(ProgramTestCase):
+    def setUp(self):
+        super().setUp()
+        # The program's own time zone puts it mid-afternoon, so no reminder window meets midnight.
+        utc = time.gmtime()
+        offset = (15 - utc.tm_hour + 12) % 24 - 12
+        self.env = {"TZ": f"HMT{-offset:d}"}
+        self.local_minutes = ((utc.tm_hour + offset) % 24) * 60 + utc.tm_min
+        self.session.app_config_dir.mkdir(parents=True, exist_ok=True)
+        (self.session.app_config_dir / "desktop-prefs.json").write_text(json.dumps({
+            "autostartAsked": True, "pillVisible": False, "pillX": None, "pillY": None,
+            "stopRemindersEnabled": True, "stopAlertsDay": None, "stopAlertsFired30m": False,
+            "stopAlertsFiredStop": False}))
+        self.server.set_response("/phase", "wait")
+
+    def hh_mm(self, minutes_from_now):
+        m = self.local_minutes + minutes_from_now
+        return f"{m // 60:02d}:{m % 60:02d}"
+
+    def test_reminders_reach_a_service_that_came_late_and_one_that_came_back(self):
+        self.server.set_page_script("/desktop-auth", REMINDER_PAGE % {
+            "lead": json.dumps(self.hh_mm(20)), "stop": json.dumps(self.hh_mm(-1))})
+        prog = self.launch(env=self.env)
+        self.server.wait_for_report("waiting", 60)
+
+        # No service on the bus until the program runs.
+        first = self.enterContext(FakeNotificationService(self.session.bus_address))
+        self.server.set_response("/phase", "lead")
+        self.assertTrue(self.server.wait_for_report("presence-lead", 30).ok)
+        [lead] = first.wait_for(1, 45)
+        self.assertEqual(lead.summary, "30 minutes to your stop")
+
+        # The service leaves the bus with its notification unanswered, and a new one takes its name.
+        first.stop()
+        time.sleep(1)
+        self.assertTrue(prog.running(), prog.output_tail())
+        second = self.enterContext(FakeNotificationService(self.session.bus_address))
+        self.server.set_response("/phase", "stop")
+        self.assertTrue(self.server.wait_for_report("presence-stop", 30).ok)
+        [stop] = second.wait_for(1, 45)
+        self.assertEqual(stop.summary, "Time to stop")
+
+        # A click on the new service's notification still reaches the page. Nobody clicks within
+        # milliseconds: an answer that beats the program's own record of the notification is
+        # dropped by design.
+        time.sleep(1)
+        clicked = time.time()
+        second.activate(stop)
+        self.assertIsNone(self.server.wait_for_report("shutdown", 15, since=clicked).value)
+        self.assertTrue(prog.running(), prog.output_tail())
+
+
+# The clipboard as other programs see it: `own TEXT` owns it with TEXT until killed; `read` prints
+# its UTF8_STRING as JSON (null when there is none).
+CLIPBOARD_TOOL = r"""
+import json
+import sys
+import gi
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, GLib, Gtk
+board = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
+if sys.argv[1] == "own":
+    board.set_text(sys.argv[2], -1)
+    GLib.idle_add(lambda: print("ready", flush=True))
+    Gtk.main()
+else:
+    data = board.wait_for_contents(Gdk.Atom.intern("UTF8_STRING", False))
+    raw = data.get_data() if data is not None and data.get_length() >= 0 else None
+    print(json.dumps(None if raw is None else raw.decode("utf-8", "replace")), flush=True)
+"""
+
+# A window of another program with its text selected; Ctrl+C copies it as any editor would.
+SOURCE_APP = r"""
+import sys
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib, Gtk
+win = Gtk.Window(title=sys.argv[2])
+entry = Gtk.Entry(text=sys.argv[1])
+win.add(entry)
+win.connect("focus-in-event", lambda *a: entry.select_region(0, -1))
+win.connect("destroy", Gtk.main_quit)
+win.show_all()
+GLib.idle_add(lambda: print("ready", flush=True))
+Gtk.main()
+"""
+
+# The whole grab with one owner that never finishes: 200 ms before it, one read bounded at 1 s,
+# then 180 + 350 ms for a copy that never comes; the rest is the load of the capture page.
+GRAB_BOUND_S = 6.0
+
+
+class ClipboardOwnerFailsMidTransferTest(ProgramTestCase):
+    def spawn_ready(self, argv, name):
+        proc = self.session.spawn(argv, name=name, stdout=subprocess.PIPE)
+        self.addCleanup(proc.kill)
+        self.assertEqual(proc.stdout.readline().strip(), b"ready", self.session.log_text(name))
+        return proc
+
+    def clipboard_text(self):
+        r = self.session.run([GI_PYTHON, "-c", CLIPBOARD_TOOL, "read"], timeout=30)
+        return json.loads(r.stdout)
+
+    def captures(self):
+        return [r for r in self.server.requests("/capture") if "hadSelection" in parse_qs(r.query)]
+
+    def capture(self, prog, front_wid, seen):
+        """Ctrl+Shift+F with `front_wid` in front; (query, seconds from the press to the load)."""
+        self.desktop.activate(front_wid)
+        pressed = time.time()
+        self.desktop.key("ctrl+shift+f")
+        request = poll(lambda: self.captures()[seen:], 30,
+                       message=f"the capture page was not loaded\n{prog.output_tail()}")[0]
+        self.server.wait_for_report(lambda r: r.kind == "done" and r.ok, 20, since=request.time)
+        return parse_qs(request.query, keep_blank_values=True), request.time - pressed
+
+    def test_an_owner_that_stalls_or_dies_mid_transfer_costs_one_bounded_capture(self):
+        # The capture page ends each capture, so every press grabs anew.
+        self.server.set_page_script(
+            "/capture", "if (location.search.includes('hadSelection')) "
+            "await __e2e.invoke('done', 'capture-done', {saved: false});")
+        # In front: another program with nothing selected, so no copy replaces the owner's text.
+        self.spawn_ready([GI_PYTHON, "-c", SOURCE_APP, "", "Empty source"], "empty-source")
+        prog = self.launch()
+        item = self.watcher.wait_for_item(30)
+        self.desktop.wait_for_window(name=MAIN_TITLE, pid=prog.pid, timeout=30)
+        empty = self.desktop.wait_for_window(name="^Empty source$", timeout=10)
+
+        seen = 0
+        for row in ("trickle", "dies"):
+            with self.subTest(row):
+                owner = self.spawn_ready([GI_PYTHON, "-c", SLOW_OWNER, row], f"owner-{row}")
+                query, took = self.capture(prog, empty, seen)
+                seen += 1
+                self.assertLess(took, GRAB_BOUND_S, f"the grab was held by the owner\n{prog.output_tail()}")
+                self.assertEqual(query["hadSelection"], ["false"], query)
+                # The program answers at once, and no text of ours stays on the clipboard: the
+                # owner's text never fully arrived, so there is none to put back.
+                self.assertIn("Stop reminders", [n.label for n in item.menu_items()])
+                self.assertIsNone(self.clipboard_text())
+                owner.kill()
+                owner.wait(10)
+
+        # Afterwards the clipboard works as before: copies are pasted and captures carry them.
+        user = self.spawn_ready([GI_PYTHON, "-c", CLIPBOARD_TOOL, "own", "the user's own copy"],
+                                "user-copy")
+        self.assertEqual(self.clipboard_text(), "the user's own copy")
+        self.spawn_ready([GI_PYTHON, "-c", SOURCE_APP, "picked words", "Full source"], "full-source")
+        full = self.desktop.wait_for_window(name="^Full source$", timeout=10)
+        query, _ = self.capture(prog, full, seen)
+        if query["hadSelection"] == ["false"] and "key simulation unavailable" in prog.stderr():
+            self.skipTest("no key simulation on this display")
+        self.assertEqual(query.get("initialText"), ["picked words"], query)
+        time.sleep(1)  # anything still on its way to the clipboard has arrived
+        self.assertEqual(self.clipboard_text(), "the user's own copy")
+        self.assertIsNone(user.poll())
+        self.assertTrue(prog.running(), prog.output_tail())
+
+
+if __name__ == "__main__":
+    unittest.main()
