@@ -86,8 +86,11 @@ class ConfigFolderFaultsTest(FileFaultsTest):
         # As root: a small file system of its own over the folder, holding the same files.
         saved = self.session.tmp / "config-saved"
         shutil.copytree(root, saved, symlinks=True)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k,mode=0755", "hm-e2e-config",
-                        str(root)], check=True, capture_output=True)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k,mode=0755",
+                                  "hm-e2e-config", str(root)], capture_output=True, text=True)
+        if mounted.returncode != 0:
+            # A container without the right to mount: say so rather than fail on the machine.
+            self.skipTest(f"root, but no mount here: {mounted.stderr.strip()}")
         self.addCleanup(subprocess.run, ["umount", "-l", str(root)], check=False)
         shutil.copytree(saved, root, symlinks=True, dirs_exist_ok=True)
         if row == "read-only":
