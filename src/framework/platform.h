@@ -77,13 +77,13 @@ class Platform {
   virtual Result<std::unique_ptr<GlobalShortcutBackend>> create_global_shortcuts() {
     return unavailable("the global-shortcut registry");
   }
-  virtual Result<std::unique_ptr<Clipboard>> create_clipboard() {
+  virtual Result<std::unique_ptr<ClipboardBackend>> create_clipboard() {
     return unavailable("the clipboard");
   }
-  virtual Result<std::unique_ptr<KeySimulator>> create_key_simulator() {
+  virtual Result<std::unique_ptr<KeySimulatorBackend>> create_key_simulator() {
     return unavailable("key simulation");
   }
-  virtual Result<std::unique_ptr<ForegroundWindow>> create_foreground_window() {
+  virtual Result<std::unique_ptr<ForegroundWindowBackend>> create_foreground_window() {
     return unavailable("the foreground-window query");
   }
   virtual Result<std::unique_ptr<SingleInstanceBackend>> create_single_instance() {
@@ -103,11 +103,11 @@ class Platform {
   virtual Result<std::unique_ptr<ProcessControlBackend>> create_process_control() {
     return unavailable("process control");
   }
-  virtual Result<std::unique_ptr<InstallerLauncher>> create_installer_launcher() {
+  virtual Result<std::unique_ptr<InstallerLauncherBackend>> create_installer_launcher() {
     return unavailable("the installer launcher");
   }
   // Any thread.
-  virtual Result<std::unique_ptr<HttpClient>> create_http_client(
+  virtual Result<std::unique_ptr<HttpClientBackend>> create_http_client(
       const HttpClientConfig& /*config*/) {
     return unavailable("the HTTP client");
   }

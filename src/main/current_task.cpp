@@ -6,7 +6,7 @@
 #include "framework/weak_app.h"
 #include "main/presence_text.h"
 #include "main/session_flags.h"
-#include "main/tray.h"
+#include "main/tray_menu.h"
 
 namespace hm {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "config/app_context.h"
+#include "config/generated_context.h"
 #include "framework/app.h"
 #include "framework/plugins/autostart_plugin.h"
 #include "framework/plugins/dialog_plugin.h"

@@ -30,7 +30,7 @@ fw::Result<SharedClipboard::Use> take_clipboard(fw::App& app) {
 }
 
 // The clipboard of a use, or why there is none: every access then fails with that.
-using Board = fw::Result<fw::Clipboard*>;
+using Board = fw::Result<fw::ClipboardBackend*>;
 
 Board board_of(const fw::Result<SharedClipboard::Use>& use) {
   return use ? use->clipboard() : Board(use.error());
@@ -44,21 +44,22 @@ fw::Result<T> with_clipboard(const Board& board, Access access) {
 
 std::optional<std::string> read_clipboard(const Board& board) {
   auto text = with_clipboard<std::optional<std::string>>(
-      board, [](fw::Clipboard& clipboard) { return clipboard.read_text(); });
+      board, [](fw::ClipboardBackend& clipboard) { return clipboard.read_text(); });
   if (!text) return std::nullopt;
   return std::move(text).value();
 }
 
 void restore(const Board& board, const std::optional<std::string>& previous, bool copied) {
   if (previous) {
-    fw::drop_error(
-        with_clipboard<void>(
-            board, [&](fw::Clipboard& clipboard) { return clipboard.write_text(*previous); }),
-        "the grab goes on without the user's text back");
+    fw::drop_error(with_clipboard<void>(board,
+                                        [&](fw::ClipboardBackend& clipboard) {
+                                          return clipboard.write_text(*previous);
+                                        }),
+                   "the grab goes on without the user's text back");
   } else if (!copied) {
-    fw::drop_error(
-        with_clipboard<void>(board, [](fw::Clipboard& clipboard) { return clipboard.clear(); }),
-        "the sentinel may stay on the clipboard");
+    fw::drop_error(with_clipboard<void>(
+                       board, [](fw::ClipboardBackend& clipboard) { return clipboard.clear(); }),
+                   "the sentinel may stay on the clipboard");
   }
 }
 
@@ -79,7 +80,7 @@ std::string make_sentinel(fw::App& app) {
 bool send_copy_keys(fw::App& app) {
   auto made = app.platform().create_key_simulator();
   if (!made) return false;
-  std::unique_ptr<fw::KeySimulator> keys = std::move(made).value();
+  std::unique_ptr<fw::KeySimulatorBackend> keys = std::move(made).value();
   return keys->press(fw::SimKey::kControl).ok() && keys->click(fw::SimKey::kC).ok() &&
          keys->release(fw::SimKey::kControl).ok();
 }
@@ -108,7 +109,7 @@ CaptureResult capture_selection(fw::App& app) {
   if (!use && use.error().code == fw::errc::kBusy) return result;
   const Board board = board_of(use);
 
-  std::unique_ptr<fw::ForegroundWindow> front;
+  std::unique_ptr<fw::ForegroundWindowBackend> front;
   if (auto facility = app.platform().create_foreground_window()) {
     front = std::move(facility).value();
     if (auto info = front->describe()) {
@@ -125,7 +126,7 @@ CaptureResult capture_selection(fw::App& app) {
   const std::string sentinel = make_sentinel(app);
   fw::drop_error(
       with_clipboard<void>(
-          board, [&](fw::Clipboard& clipboard) { return clipboard.write_text(sentinel); }),
+          board, [&](fw::ClipboardBackend& clipboard) { return clipboard.write_text(sentinel); }),
       "a failed write leaves the old text, which then reads back as the selection");
 
   std::optional<std::string> selection;

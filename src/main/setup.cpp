@@ -22,7 +22,7 @@
 #include "main/presence.h"
 #include "main/session_flags.h"
 #include "main/shared_clipboard.h"
-#include "main/tray.h"
+#include "main/tray_menu.h"
 #include "pill/now_pill.h"
 #include "stop_alerts/stop_alert_flag.h"
 #include "stop_alerts/stop_alerts.h"
@@ -82,7 +82,7 @@ fw::Result<void> build_main_tray(fw::App& app) {
 }
 
 fw::Result<void> listen_to_notifications(fw::App& app) {
-  auto notifications = app.state<fw::NotificationState>();
+  auto notifications = app.state<fw::NotificationFacility>();
   if (!notifications) return notifications.error();
   const fw::WeakApp weak(app);
   (*notifications)->add_activation_listener([weak](const std::string& action_id) {

@@ -11,7 +11,7 @@ SharedClipboard::Use::~Use() {
   if (owner_ != nullptr) owner_->give_back();
 }
 
-fw::Result<fw::Clipboard*> SharedClipboard::Use::clipboard() const {
+fw::Result<fw::ClipboardBackend*> SharedClipboard::Use::clipboard() const {
   return clipboard_;
 }
 

@@ -16,7 +16,7 @@ namespace hm {
 // which may wait up to a second for another program.
 class SharedClipboard {
  public:
-  using Make = std::function<fw::Result<std::unique_ptr<fw::Clipboard>>()>;
+  using Make = std::function<fw::Result<std::unique_ptr<fw::ClipboardBackend>>()>;
 
   // The right to use the clipboard, given back when this goes.
   class Use {
@@ -26,15 +26,15 @@ class SharedClipboard {
     ~Use();
 
     // The clipboard, or why it could not be made.
-    fw::Result<fw::Clipboard*> clipboard() const;
+    fw::Result<fw::ClipboardBackend*> clipboard() const;
 
    private:
     friend class SharedClipboard;
-    Use(SharedClipboard* owner, fw::Result<fw::Clipboard*> clipboard)
+    Use(SharedClipboard* owner, fw::Result<fw::ClipboardBackend*> clipboard)
         : owner_(owner), clipboard_(std::move(clipboard)) {}
 
     SharedClipboard* owner_;
-    fw::Result<fw::Clipboard*> clipboard_;
+    fw::Result<fw::ClipboardBackend*> clipboard_;
   };
 
   SharedClipboard() = default;
@@ -51,7 +51,7 @@ class SharedClipboard {
   void give_back();
 
   mutable std::mutex mutex_;
-  std::unique_ptr<fw::Clipboard> handle_;
+  std::unique_ptr<fw::ClipboardBackend> handle_;
   bool taken_ = false;
 };
 

@@ -8,7 +8,7 @@
 #include "framework/plugins/dialog_plugin.h"
 #include "main/current_task.h"
 #include "main/desktop_prefs.h"
-#include "main/tray.h"
+#include "main/tray_menu.h"
 
 namespace hm {
 
@@ -48,7 +48,7 @@ void ask_autostart_once(fw::App& app) {
 
 void on_autostart_answer(fw::App& app, bool yes) {
   if (!yes) return;  // start at sign-in is left as it is
-  if (auto* manager = app.try_state<fw::AutostartManager>()) {
+  if (auto* manager = app.try_state<fw::AutostartFacility>()) {
     if (auto backend = manager->get()) {
       fw::drop_error((*backend)->enable(), "the rebuilt tray shows the entry as it really is");
     }

@@ -8,7 +8,7 @@
 #include "framework/window_config.h"
 #include "main/current_task.h"
 #include "main/desktop_prefs.h"
-#include "main/tray.h"
+#include "main/tray_menu.h"
 #include "pill/pill_placement.h"
 
 namespace hm {

@@ -105,7 +105,7 @@ void check_stop_alerts(fw::App& app) {
     if (!held.poisoned()) held->stop = is_stop;
   }
 
-  if (auto notifications = app.state<fw::NotificationState>()) {
+  if (auto notifications = app.state<fw::NotificationFacility>()) {
     fw::drop_error((*notifications)->show(title, body),
                    "the reminder counts as fired; the user can still see the task");
   }

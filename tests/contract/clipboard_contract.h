@@ -3,8 +3,8 @@
 // What every clipboard backend must do, as one typed suite: the in-memory double runs it in the
 // unit tests, the GTK backend on a live X display. A backend's test file instantiates it with an
 // environment type `Env` that gives:
-//   std::unique_ptr<fw::Clipboard> open_clipboard();  // a new handle onto the system clipboard
-//   void settle();  // lets the backend's pending work run, as the event loop would
+//   std::unique_ptr<fw::ClipboardBackend> open_clipboard();  // a new handle onto the system
+//   clipboard void settle();  // lets the backend's pending work run, as the event loop would
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,12 +18,12 @@ namespace hm::contract {
 template <class Env>
 class ClipboardContract : public ::testing::Test {
  protected:
-  std::unique_ptr<fw::Clipboard> open() {
+  std::unique_ptr<fw::ClipboardBackend> open() {
     auto board = env.open_clipboard();
     EXPECT_NE(board, nullptr);
     return board;
   }
-  std::optional<std::string> read(fw::Clipboard& board) {
+  std::optional<std::string> read(fw::ClipboardBackend& board) {
     auto text = board.read_text();
     EXPECT_TRUE(text.ok()) << text.error().text();
     return text.ok() ? *text : std::optional<std::string>("<failed read>");

@@ -3,8 +3,8 @@
 // What every key simulator must do, as one typed suite: the in-memory double runs it in the
 // unit tests, the XTest backend on a live X display. A backend's test file instantiates it with
 // an environment type `Env` that gives:
-//   fw::Result<std::unique_ptr<fw::KeySimulator>> open_keys();
-//   std::unique_ptr<fw::Clipboard> open_clipboard();
+//   fw::Result<std::unique_ptr<fw::KeySimulatorBackend>> open_keys();
+//   std::unique_ptr<fw::ClipboardBackend> open_clipboard();
 //   bool key_is_down(fw::SimKey key);  // as the system's keyboard state says now
 //   // The text that the focused program copies on Ctrl+C; none when this run has no such
 //   // program (the case is then skipped).
@@ -24,7 +24,7 @@ namespace hm::contract {
 template <class Env>
 class KeySimulatorContract : public ::testing::Test {
  protected:
-  std::unique_ptr<fw::KeySimulator> open() {
+  std::unique_ptr<fw::KeySimulatorBackend> open() {
     auto keys = env.open_keys();
     EXPECT_TRUE(keys.ok()) << keys.error().text();
     return keys ? std::move(keys).value() : nullptr;

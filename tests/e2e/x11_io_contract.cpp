@@ -45,7 +45,7 @@ class X11Io : public testing::Test {
  protected:
   std::unique_ptr<hm::fw::Platform> platform_ = hm::fw::create_default_platform();
 
-  std::unique_ptr<hm::fw::Clipboard> clipboard() {
+  std::unique_ptr<hm::fw::ClipboardBackend> clipboard() {
     auto created = platform_->create_clipboard();
     EXPECT_TRUE(created.ok()) << created.error().text();
     return created ? std::move(created).value() : nullptr;
@@ -213,12 +213,12 @@ TEST_F(X11Io, KeyboardFocusIsOursOnlyInOurOwnWindow) {
 
 // The GTK backend as the shared contracts see it; the test desktop is set up by test_x11_io.py.
 struct GtkDesktop {
-  std::unique_ptr<hm::fw::Clipboard> open_clipboard() {
+  std::unique_ptr<hm::fw::ClipboardBackend> open_clipboard() {
     auto created = platform->create_clipboard();
     EXPECT_TRUE(created.ok()) << created.error().text();
     return created ? std::move(created).value() : nullptr;
   }
-  hm::fw::Result<std::unique_ptr<hm::fw::KeySimulator>> open_keys() {
+  hm::fw::Result<std::unique_ptr<hm::fw::KeySimulatorBackend>> open_keys() {
     return platform->create_key_simulator();
   }
   void settle() { pump_for(std::chrono::milliseconds(20)); }

@@ -5,7 +5,7 @@
 namespace hm::fake {
 namespace {
 
-class Handle final : public fw::Clipboard {
+class Handle final : public fw::ClipboardBackend {
  public:
   explicit Handle(FakeClipboard& system) : system_(system) {}
   ~Handle() override { system_.handle_gone(this); }
@@ -23,7 +23,7 @@ class Handle final : public fw::Clipboard {
 
 }  // namespace
 
-std::unique_ptr<fw::Clipboard> FakeClipboard::open_handle() {
+std::unique_ptr<fw::ClipboardBackend> FakeClipboard::open_handle() {
   return std::make_unique<Handle>(*this);
 }
 

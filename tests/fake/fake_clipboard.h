@@ -15,7 +15,7 @@ namespace hm::fake {
 // each access, can be kept busy for a number of accesses, and can play an application that
 // copies its selection some time after it received Ctrl+C. As on a real desktop, a text that a
 // handle wrote is offered by that handle: it leaves the clipboard when the handle goes.
-class FakeClipboard final : public fw::Clipboard {
+class FakeClipboard final : public fw::ClipboardBackend {
  public:
   explicit FakeClipboard(const fw::Clock& clock) : clock_(clock) {}
 
@@ -24,7 +24,7 @@ class FakeClipboard final : public fw::Clipboard {
   fw::Result<void> clear() override;
 
   // A handle onto this clipboard, as the platform hands it out.
-  std::unique_ptr<fw::Clipboard> open_handle();
+  std::unique_ptr<fw::ClipboardBackend> open_handle();
   // Called by a handle: its write made it the owner; it is going away.
   void owned_by(const void* handle) { owner_ = handle; }
   void handle_gone(const void* handle);

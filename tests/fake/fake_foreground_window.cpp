@@ -3,7 +3,7 @@
 namespace hm::fake {
 namespace {
 
-class Handle final : public fw::ForegroundWindow {
+class Handle final : public fw::ForegroundWindowBackend {
  public:
   explicit Handle(FakeForegroundWindow& front) : front_(front) {}
   fw::Result<fw::ForegroundWindowInfo> describe() override { return front_.describe(); }
@@ -15,7 +15,7 @@ class Handle final : public fw::ForegroundWindow {
 
 }  // namespace
 
-std::unique_ptr<fw::ForegroundWindow> FakeForegroundWindow::open_handle() {
+std::unique_ptr<fw::ForegroundWindowBackend> FakeForegroundWindow::open_handle() {
   return std::make_unique<Handle>(*this);
 }
 

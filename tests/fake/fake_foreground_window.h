@@ -7,7 +7,7 @@
 namespace hm::fake {
 
 // The window in front, as the test sets it: a title and application, or a failure.
-class FakeForegroundWindow final : public fw::ForegroundWindow {
+class FakeForegroundWindow final : public fw::ForegroundWindowBackend {
  public:
   fw::Result<fw::ForegroundWindowInfo> describe() override {
     ++queries;
@@ -17,7 +17,7 @@ class FakeForegroundWindow final : public fw::ForegroundWindow {
   bool keyboard_focus_is_ours() override { return focus_ours; }
 
   // A query handle as the platform hands it out.
-  std::unique_ptr<fw::ForegroundWindow> open_handle();
+  std::unique_ptr<fw::ForegroundWindowBackend> open_handle();
 
   fw::Result<fw::ForegroundWindowInfo> answer =
       fw::Error::make(fw::errc::kNotFound, "no window is in front");

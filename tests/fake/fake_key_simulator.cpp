@@ -5,7 +5,7 @@
 namespace hm::fake {
 namespace {
 
-class Session final : public fw::KeySimulator {
+class Session final : public fw::KeySimulatorBackend {
  public:
   explicit Session(FakeKeySimulator& keyboard) : keyboard_(keyboard) {}
   ~Session() override {
@@ -46,7 +46,7 @@ std::string key_name(fw::SimKey key) {
   return "?";
 }
 
-std::unique_ptr<fw::KeySimulator> FakeKeySimulator::open_session() {
+std::unique_ptr<fw::KeySimulatorBackend> FakeKeySimulator::open_session() {
   ++sessions;
   return std::make_unique<Session>(*this);
 }

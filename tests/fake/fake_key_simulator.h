@@ -15,7 +15,7 @@ class FakeClipboard;
 // The keyboard that simulators type on: one per fake platform. Records every event of every
 // simulator made from it, can fail at a chosen event, tells the clipboard about Ctrl+C, and
 // knows which keys are down, so a test sees a key left down after a simulator is gone.
-class FakeKeySimulator final : public fw::KeySimulator {
+class FakeKeySimulator final : public fw::KeySimulatorBackend {
  public:
   explicit FakeKeySimulator(FakeClipboard& clipboard) : clipboard_(clipboard) {}
 
@@ -23,7 +23,7 @@ class FakeKeySimulator final : public fw::KeySimulator {
   fw::Result<void> release(fw::SimKey key) override;
 
   // A simulator as the platform hands it out: it releases what it pressed when destroyed.
-  std::unique_ptr<fw::KeySimulator> open_session();
+  std::unique_ptr<fw::KeySimulatorBackend> open_session();
 
   // Keys down now (a key left down after a grab is a fault).
   const std::set<fw::SimKey>& down() const { return down_; }

@@ -256,15 +256,17 @@ fw::Result<std::unique_ptr<fw::ProcessControlBackend>> FakePlatform::create_proc
   return fw::unavailable("process control");
 }
 
-fw::Result<std::unique_ptr<fw::InstallerLauncher>> FakePlatform::create_installer_launcher() {
+fw::Result<std::unique_ptr<fw::InstallerLauncherBackend>>
+FakePlatform::create_installer_launcher() {
   facility_calls.push_back("updater");
-  return std::unique_ptr<fw::InstallerLauncher>(
+  return std::unique_ptr<fw::InstallerLauncherBackend>(
       std::make_unique<FakeInstallerLauncher>(update_feed));
 }
 
-fw::Result<std::unique_ptr<fw::HttpClient>> FakePlatform::create_http_client(
+fw::Result<std::unique_ptr<fw::HttpClientBackend>> FakePlatform::create_http_client(
     const fw::HttpClientConfig& config) {
-  return std::unique_ptr<fw::HttpClient>(std::make_unique<FakeHttpClient>(update_feed, config));
+  return std::unique_ptr<fw::HttpClientBackend>(
+      std::make_unique<FakeHttpClient>(update_feed, config));
 }
 
 fw::Result<std::unique_ptr<fw::TrayBackend>> FakePlatform::create_tray(const fw::TrayConfig& config,
@@ -301,17 +303,17 @@ fw::Monitor make_monitor(uint32_t work_width, uint32_t work_height, double scale
   return m;
 }
 
-fw::Result<std::unique_ptr<fw::Clipboard>> FakePlatform::create_clipboard() {
+fw::Result<std::unique_ptr<fw::ClipboardBackend>> FakePlatform::create_clipboard() {
   if (clipboard_error) return *clipboard_error;
   return clipboard.open_handle();
 }
 
-fw::Result<std::unique_ptr<fw::KeySimulator>> FakePlatform::create_key_simulator() {
+fw::Result<std::unique_ptr<fw::KeySimulatorBackend>> FakePlatform::create_key_simulator() {
   if (key_simulator_error) return *key_simulator_error;
   return keys.open_session();
 }
 
-fw::Result<std::unique_ptr<fw::ForegroundWindow>> FakePlatform::create_foreground_window() {
+fw::Result<std::unique_ptr<fw::ForegroundWindowBackend>> FakePlatform::create_foreground_window() {
   if (foreground_error) return *foreground_error;
   return foreground.open_handle();
 }

@@ -127,8 +127,8 @@ class FakePlatform final : public fw::Platform {
   fw::Result<std::unique_ptr<fw::NotificationBackend>> create_notifications() override;
   fw::Result<std::unique_ptr<fw::OpenerBackend>> create_opener() override;
   fw::Result<std::unique_ptr<fw::ProcessControlBackend>> create_process_control() override;
-  fw::Result<std::unique_ptr<fw::InstallerLauncher>> create_installer_launcher() override;
-  fw::Result<std::unique_ptr<fw::HttpClient>> create_http_client(
+  fw::Result<std::unique_ptr<fw::InstallerLauncherBackend>> create_installer_launcher() override;
+  fw::Result<std::unique_ptr<fw::HttpClientBackend>> create_http_client(
       const fw::HttpClientConfig& config) override;
   fw::Result<std::unique_ptr<fw::TrayBackend>> create_tray(const fw::TrayConfig& config,
                                                            fw::TrayHost& host) override;
@@ -178,9 +178,9 @@ class FakePlatform final : public fw::Platform {
 
   // The selection grab's facilities: one system clipboard, keyboard and front window, shared by
   // every handle made; each factory fails with its error when one is set.
-  fw::Result<std::unique_ptr<fw::Clipboard>> create_clipboard() override;
-  fw::Result<std::unique_ptr<fw::KeySimulator>> create_key_simulator() override;
-  fw::Result<std::unique_ptr<fw::ForegroundWindow>> create_foreground_window() override;
+  fw::Result<std::unique_ptr<fw::ClipboardBackend>> create_clipboard() override;
+  fw::Result<std::unique_ptr<fw::KeySimulatorBackend>> create_key_simulator() override;
+  fw::Result<std::unique_ptr<fw::ForegroundWindowBackend>> create_foreground_window() override;
   std::optional<fw::Error> clipboard_error;
   std::optional<fw::Error> key_simulator_error;
   std::optional<fw::Error> foreground_error;

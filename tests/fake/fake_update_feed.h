@@ -47,7 +47,7 @@ class FakeUpdateFeed {
   std::vector<std::vector<uint8_t>> installers_;
 };
 
-class FakeHttpClient final : public fw::HttpClient {
+class FakeHttpClient final : public fw::HttpClientBackend {
  public:
   FakeHttpClient(FakeUpdateFeed& feed, fw::HttpClientConfig config)
       : feed_(feed), config_(std::move(config)) {}
@@ -59,7 +59,7 @@ class FakeHttpClient final : public fw::HttpClient {
   fw::HttpClientConfig config_;
 };
 
-class FakeInstallerLauncher final : public fw::InstallerLauncher {
+class FakeInstallerLauncher final : public fw::InstallerLauncherBackend {
  public:
   explicit FakeInstallerLauncher(FakeUpdateFeed& feed) : feed_(feed) {}
   fw::UpdateTarget target() const override { return {"linux", "x86_64", "run"}; }

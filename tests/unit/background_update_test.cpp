@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "config/app_context.h"
+#include "config/generated_context.h"
 #include "fake/fake_platform.h"
 #include "framework/app.h"
 #include "framework/plugins/updater_plugin.h"

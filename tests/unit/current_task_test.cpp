@@ -11,7 +11,7 @@
 #include "main/current_task.h"
 #include "main/desktop_prefs.h"
 #include "main/presence.h"
-#include "main/tray.h"
+#include "main/tray_menu.h"
 #include "shell_harness.h"
 
 namespace hm {

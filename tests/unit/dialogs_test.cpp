@@ -51,7 +51,7 @@ TEST_P(YesNoQuestion, AnswersOnceOffTheMainThread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Dialogs, YesNoQuestion,
+    DialogFacility, YesNoQuestion,
     ::testing::Values(QuestionCase{"Yes", [](fake::FakePlatform&) {}, true, true},
                       QuestionCase{"No", [](fake::FakePlatform&) {}, false, false},
                       QuestionCase{"CannotBeShown",

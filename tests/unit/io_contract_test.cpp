@@ -14,8 +14,10 @@ namespace hm::contract {
 namespace {
 
 struct FakeDesktop {
-  std::unique_ptr<fw::Clipboard> open_clipboard() { return clipboard.open_handle(); }
-  fw::Result<std::unique_ptr<fw::KeySimulator>> open_keys() { return keyboard.open_session(); }
+  std::unique_ptr<fw::ClipboardBackend> open_clipboard() { return clipboard.open_handle(); }
+  fw::Result<std::unique_ptr<fw::KeySimulatorBackend>> open_keys() {
+    return keyboard.open_session();
+  }
   void settle() {}
   bool key_is_down(fw::SimKey key) { return keyboard.down().count(key) != 0; }
   std::optional<std::string> focused_selection() {

@@ -34,7 +34,7 @@ class CallbackThread : public ::testing::Test {
     fw::TrayConfig tray;
     tray.id = "tray";
     ASSERT_TRUE(app->build_tray(tray, [this](fw::App&, const std::string&) { note(); }).ok());
-    auto notifications = app->state<fw::NotificationState>();
+    auto notifications = app->state<fw::NotificationFacility>();
     ASSERT_TRUE(notifications.ok());
     (*notifications)->add_activation_listener([this](const std::string&) { note(); });
     ASSERT_TRUE((*notifications)->show("title", "body").ok());

@@ -240,7 +240,7 @@ TEST_F(SelectionGrab, FailedKeyEventReleasesCtrlThroughTheSimulator) {
             (std::vector<std::string>{"press Control", "press C (failed)", "release Control"}));
 }
 
-// ---- Clipboard failures ----
+// ---- ClipboardBackend failures ----
 
 TEST_F(SelectionGrab, SentinelNotWrittenTakesTheTextAlreadyThere) {
   clipboard().text = "mine";
@@ -326,7 +326,8 @@ TEST_F(SelectionGrab, ReadHoldsNoLockThatAnotherCallerWaitsOn) {
     auto told = answer->get_future();
     std::thread other([shared, answer] {
       auto taken = shared->take([] {
-        return fw::Result<std::unique_ptr<fw::Clipboard>>(fw::unavailable("a second clipboard"));
+        return fw::Result<std::unique_ptr<fw::ClipboardBackend>>(
+            fw::unavailable("a second clipboard"));
       });
       answer->set_value(taken ? "taken" : taken.error().code);
     });

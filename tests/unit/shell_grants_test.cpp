@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "config/access_rules.h"
+#include "config/program_grants.h"
 #include "framework/capability.h"
 #include "main/session_flags.h"
 #include "shell_harness.h"
@@ -34,7 +34,7 @@ std::vector<std::string> grants_of(const fw::AccessRules& rules, const std::stri
 class Grants : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto built = build_access_rules(build::kWebOrigin);
+    auto built = build_program_grants(build::kWebOrigin);
     ASSERT_TRUE(built.ok()) << built.error().message;
     rules = std::move(built).value();
   }

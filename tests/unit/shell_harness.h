@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "config/app_context.h"
 #include "config/build_config.h"
+#include "config/generated_context.h"
 #include "fake/fake_platform.h"
 #include "framework/app.h"
 #include "framework/plugins/autostart_plugin.h"

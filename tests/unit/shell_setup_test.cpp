@@ -15,7 +15,7 @@
 #include "main/second_start.h"
 #include "main/session_flags.h"
 #include "main/shared_clipboard.h"
-#include "main/tray.h"
+#include "main/tray_menu.h"
 #include "shell_harness.h"
 #include "stop_alerts/stop_alert_flag.h"
 
@@ -142,7 +142,7 @@ TEST(ShellSetup, RegistersEveryStateEmptyAndWiresShortcutTrayAndListener) {
                                       "autostart", "quit"}));
   EXPECT_EQ(tray->config.menu.items[0].text, "Show Now pill");
 
-  EXPECT_EQ((*app.state<fw::NotificationState>())->activation_listener_count(), 1u);
+  EXPECT_EQ((*app.state<fw::NotificationFacility>())->activation_listener_count(), 1u);
 }
 
 // Where setup stops: each probe is a step's visible effect, in setup order; a failure leaves
@@ -164,7 +164,7 @@ const Probe kProbes[] = {
     {"tray", [](ShellHarness& s) { return s.platform.tray("main-tray") != nullptr; }},
     {"notification listener",
      [](ShellHarness& s) {
-       auto* n = s.app->try_state<fw::NotificationState>();
+       auto* n = s.app->try_state<fw::NotificationFacility>();
        return n != nullptr && n->activation_listener_count() == 1;
      }},
 };

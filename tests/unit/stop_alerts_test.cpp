@@ -341,7 +341,7 @@ TEST_F(StopAlerts, AClickOnAShownReminderReachesTheListenerAndWithoutMainDoesNot
   ASSERT_TRUE(
       shell.call("main", test::web_page(), "plugin:event|listen", {{"event", "open-shutdown"}}).ok);
   std::vector<std::string> heard;
-  (*app().state<fw::NotificationState>())->add_activation_listener([&](const std::string& id) {
+  (*app().state<fw::NotificationFacility>())->add_activation_listener([&](const std::string& id) {
     heard.push_back(id);
     on_notification_activated(app(), id);
   });

@@ -9,9 +9,9 @@ namespace hm::fw {
 
 // The system clipboard's Unicode text. Main thread only. A text that it wrote reads back
 // exactly as written.
-class Clipboard {
+class ClipboardBackend {
  public:
-  virtual ~Clipboard() = default;
+  virtual ~ClipboardBackend() = default;
   // The clipboard's text, or nothing when it holds no text.
   virtual Result<std::optional<std::string>> read_text() = 0;
   virtual Result<void> write_text(const std::string& text) = 0;

@@ -12,9 +12,9 @@ struct ForegroundWindowInfo {
 };
 
 // The window in front of the user. Main thread only.
-class ForegroundWindow {
+class ForegroundWindowBackend {
  public:
-  virtual ~ForegroundWindow() = default;
+  virtual ~ForegroundWindowBackend() = default;
   virtual Result<ForegroundWindowInfo> describe() = 0;
   // True when typed keys now go to a window of this program; false when they go elsewhere or
   // that cannot be told.

@@ -43,9 +43,9 @@ struct HttpClientConfig {
 // name checks always on; the system's trust store (a test build may add one CA file when it is
 // configured). A connection that cannot be made, or a transfer that stalls, ends with an error.
 // Any thread; get() blocks the calling thread, and the sink is called on that thread.
-class HttpClient {
+class HttpClientBackend {
  public:
-  virtual ~HttpClient() = default;
+  virtual ~HttpClientBackend() = default;
   // A transport error, or the sink's abort, is an error. `stop` ends the transfer early.
   virtual Result<void> get(const std::string& url, const std::vector<HttpHeader>& headers,
                            HttpResponseSink& sink, std::stop_token stop) = 0;

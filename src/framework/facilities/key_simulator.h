@@ -7,9 +7,9 @@ namespace hm::fw {
 enum class SimKey { kControl, kShift, kAlt, kC };
 
 // Synthetic keyboard input. Main thread only. Releases every key it still holds when destroyed.
-class KeySimulator {
+class KeySimulatorBackend {
  public:
-  virtual ~KeySimulator() = default;
+  virtual ~KeySimulatorBackend() = default;
   virtual Result<void> press(SimKey key) = 0;
   virtual Result<void> release(SimKey key) = 0;
   Result<void> click(SimKey key) {

@@ -9,9 +9,9 @@
 namespace hm::fw {
 
 // Hands a verified installer over to the system. Any thread.
-class InstallerLauncher {
+class InstallerLauncherBackend {
  public:
-  virtual ~InstallerLauncher() = default;
+  virtual ~InstallerLauncherBackend() = default;
   // Which feed entries this system can install.
   virtual UpdateTarget target() const = 0;
   // Writes `package` to a new private file and starts it unattended, detached from this

@@ -7,7 +7,7 @@ namespace hm::fw {
 
 Result<void> AutostartPlugin::setup(App& app) {
   // A system without a sign-in entry still runs; callers get the "unavailable" error.
-  app.manage(AutostartManager(app.platform().create_autostart(launch_args_)));
+  app.manage(AutostartFacility(app.platform().create_autostart(launch_args_)));
   return ok();
 }
 

@@ -10,7 +10,7 @@
 namespace hm::fw {
 
 // The managed state through which the program reaches the sign-in entry.
-struct AutostartManager : FacilityHandle<AutostartBackend> {
+struct AutostartFacility : FacilityHandle<AutostartBackend> {
   using FacilityHandle::FacilityHandle;
 };
 

@@ -10,7 +10,7 @@ namespace hm::fw {
 
 Result<void> DialogPlugin::setup(App& app) {
   // A system without this facility still runs; callers get the "unavailable" error.
-  app.manage(Dialogs(app.platform().create_dialogs()));
+  app.manage(DialogFacility(app.platform().create_dialogs()));
   return ok();
 }
 
@@ -27,7 +27,7 @@ void ask_yes_no(App& app, YesNoQuestion question, std::function<void(bool yes)> 
     auto core = weak.lock();
     if (!core) return;  // the program is ending: nobody is left to answer
     App handle(core);
-    auto* dialogs = handle.try_state<Dialogs>();
+    auto* dialogs = handle.try_state<DialogFacility>();
     auto backend =
         dialogs != nullptr ? dialogs->get() : Result<DialogBackend*>(unavailable("dialogs"));
     if (!backend) {

@@ -11,7 +11,7 @@ namespace hm::fw {
 class App;
 
 // The managed state through which the program reaches this facility.
-struct Dialogs : FacilityHandle<DialogBackend> {
+struct DialogFacility : FacilityHandle<DialogBackend> {
   using FacilityHandle::FacilityHandle;
 };
 

@@ -6,13 +6,13 @@
 
 namespace hm::fw {
 
-void NotificationState::add_activation_listener(ActivationListener listener) {
+void NotificationFacility::add_activation_listener(ActivationListener listener) {
   auto shared = std::make_shared<const ActivationListener>(std::move(listener));
   std::lock_guard lock(listeners_->mutex);
   listeners_->list.push_back(std::move(shared));
 }
 
-void NotificationState::notify_activated(const std::string& action_id) const {
+void NotificationFacility::notify_activated(const std::string& action_id) const {
   std::vector<std::shared_ptr<const ActivationListener>> copy;
   {
     std::lock_guard lock(listeners_->mutex);
@@ -23,7 +23,7 @@ void NotificationState::notify_activated(const std::string& action_id) const {
   }
 }
 
-Result<void> NotificationState::show(const std::string& title, const std::string& body) const {
+Result<void> NotificationFacility::show(const std::string& title, const std::string& body) const {
   auto backend = get();
   if (!backend) return backend.error();
   // The listeners' list, not this state: the backend may answer after the state has moved.
@@ -42,14 +42,14 @@ Result<void> NotificationState::show(const std::string& title, const std::string
       }));
 }
 
-size_t NotificationState::activation_listener_count() const {
+size_t NotificationFacility::activation_listener_count() const {
   std::lock_guard lock(listeners_->mutex);
   return listeners_->list.size();
 }
 
 Result<void> NotificationPlugin::setup(App& app) {
   // A system without this facility still runs; callers get the "unavailable" error.
-  app.manage(NotificationState(app.platform().create_notifications(), app.loop()));
+  app.manage(NotificationFacility(app.platform().create_notifications(), app.loop()));
   return ok();
 }
 

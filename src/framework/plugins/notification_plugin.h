@@ -14,11 +14,11 @@
 namespace hm::fw {
 
 // The managed state through which the program reaches this facility.
-struct NotificationState : FacilityHandle<NotificationBackend> {
+struct NotificationFacility : FacilityHandle<NotificationBackend> {
   using ActivationListener = std::function<void(const std::string& action_id)>;
 
   // `loop` outlives the state; activations are carried to it.
-  NotificationState(Result<std::unique_ptr<NotificationBackend>> made, EventLoop& loop)
+  NotificationFacility(Result<std::unique_ptr<NotificationBackend>> made, EventLoop& loop)
       : FacilityHandle(std::move(made)), loop_(&loop) {}
 
   // Shows a notification whose activation reaches every listener, on the main thread. Any

@@ -7,7 +7,7 @@ namespace hm::fw {
 
 Result<void> OpenerPlugin::setup(App& app) {
   // A system without this facility still runs; callers get the "unavailable" error.
-  app.manage(Opener(app.platform().create_opener()));
+  app.manage(OpenerFacility(app.platform().create_opener()));
   return ok();
 }
 

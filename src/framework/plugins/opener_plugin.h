@@ -7,7 +7,7 @@
 namespace hm::fw {
 
 // The managed state through which the program reaches this facility.
-struct Opener : FacilityHandle<OpenerBackend> {
+struct OpenerFacility : FacilityHandle<OpenerBackend> {
   using FacilityHandle::FacilityHandle;
 };
 

@@ -7,7 +7,7 @@ namespace hm::fw {
 
 Result<void> ProcessPlugin::setup(App& app) {
   // A system without this facility still runs; callers get the "unavailable" error.
-  app.manage(ProcessControl(app.platform().create_process_control()));
+  app.manage(ProcessControlFacility(app.platform().create_process_control()));
   return ok();
 }
 

@@ -7,7 +7,7 @@
 namespace hm::fw {
 
 // The managed state through which the program reaches this facility.
-struct ProcessControl : FacilityHandle<ProcessControlBackend> {
+struct ProcessControlFacility : FacilityHandle<ProcessControlBackend> {
   using FacilityHandle::FacilityHandle;
 };
 

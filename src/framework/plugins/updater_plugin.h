@@ -11,7 +11,7 @@ namespace hm::fw {
 // installer launcher of this system. `Updater` (update/updater.h) is built from it per attempt.
 struct UpdaterState {
   Json settings;  // the configuration's "updater" object
-  FacilityHandle<InstallerLauncher> launcher;
+  FacilityHandle<InstallerLauncherBackend> launcher;
 };
 
 class UpdaterPlugin final : public Plugin {

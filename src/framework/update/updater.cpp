@@ -53,7 +53,7 @@ Result<Updater> Updater::build(const App& app) {
   return updater;
 }
 
-Result<std::unique_ptr<HttpClient>> Updater::http_client() const {
+Result<std::unique_ptr<HttpClientBackend>> Updater::http_client() const {
   auto app = app_->lock();
   if (!app) return Error::make(errc::kStateMissing, "the application has ended");
   return app->platform().create_http_client(HttpClientConfig{user_agent_, 10});

@@ -41,7 +41,7 @@ class Updater {
 
   const std::string& user_agent() const { return user_agent_; }
   // A client like the one the check uses, for the download.
-  Result<std::unique_ptr<HttpClient>> http_client() const;
+  Result<std::unique_ptr<HttpClientBackend>> http_client() const;
 
  private:
   Updater() = default;
@@ -53,7 +53,7 @@ class Updater {
   SemVer current_version_;
   std::string user_agent_;
   std::vector<std::string> platform_keys_;
-  InstallerLauncher* launcher_ = nullptr;
+  InstallerLauncherBackend* launcher_ = nullptr;
 };
 
 // Checks `package` against a release's signature (base64 of a minisign signature file) made

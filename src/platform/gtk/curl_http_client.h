@@ -7,7 +7,7 @@ namespace hm::gtk {
 // The update feed's HTTP client over libcurl. Trusts the system store, plus the one CA file a
 // test build names when it is configured. A connection that takes over 30 s, or a transfer
 // that moves less than one byte per second for 30 s, fails.
-class CurlHttpClient final : public fw::HttpClient {
+class CurlHttpClient final : public fw::HttpClientBackend {
  public:
   explicit CurlHttpClient(fw::HttpClientConfig config);
 

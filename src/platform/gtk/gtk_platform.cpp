@@ -15,9 +15,9 @@
 #include "platform/gtk/dbus_notifications.h"
 #include "platform/gtk/gl_renderer_probe.h"
 #include "platform/gtk/gobject_ref.h"
-#include "platform/gtk/gtk_clipboard_facility.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_native_window.h"
+#include "platform/gtk/gtk_system_clipboard.h"
 #include "platform/gtk/sni_tray.h"
 #include "platform/gtk/x11_foreground_window.h"
 #include "platform/gtk/x11_global_shortcuts.h"
@@ -248,22 +248,22 @@ fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> GtkPlatform::create_globa
   return std::unique_ptr<fw::GlobalShortcutBackend>(std::move(shortcuts).value());
 }
 
-fw::Result<std::unique_ptr<fw::Clipboard>> GtkPlatform::create_clipboard() {
-  auto clipboard = GtkClipboardFacility::create(loop_);
+fw::Result<std::unique_ptr<fw::ClipboardBackend>> GtkPlatform::create_clipboard() {
+  auto clipboard = GtkSystemClipboard::create(loop_);
   if (!clipboard) return clipboard.error();
-  return std::unique_ptr<fw::Clipboard>(std::move(clipboard).value());
+  return std::unique_ptr<fw::ClipboardBackend>(std::move(clipboard).value());
 }
 
-fw::Result<std::unique_ptr<fw::KeySimulator>> GtkPlatform::create_key_simulator() {
+fw::Result<std::unique_ptr<fw::KeySimulatorBackend>> GtkPlatform::create_key_simulator() {
   auto simulator = XTestKeySimulator::create(loop_);
   if (!simulator) return simulator.error();
-  return std::unique_ptr<fw::KeySimulator>(std::move(simulator).value());
+  return std::unique_ptr<fw::KeySimulatorBackend>(std::move(simulator).value());
 }
 
-fw::Result<std::unique_ptr<fw::ForegroundWindow>> GtkPlatform::create_foreground_window() {
+fw::Result<std::unique_ptr<fw::ForegroundWindowBackend>> GtkPlatform::create_foreground_window() {
   auto foreground = X11ForegroundWindow::create(loop_);
   if (!foreground) return foreground.error();
-  return std::unique_ptr<fw::ForegroundWindow>(std::move(foreground).value());
+  return std::unique_ptr<fw::ForegroundWindowBackend>(std::move(foreground).value());
 }
 
 fw::Result<std::unique_ptr<fw::AutostartBackend>> GtkPlatform::create_autostart(
@@ -296,13 +296,14 @@ fw::Result<std::unique_ptr<fw::DialogBackend>> GtkPlatform::create_dialogs() {
   return std::unique_ptr<fw::DialogBackend>(std::make_unique<GtkDialogs>(loop_));
 }
 
-fw::Result<std::unique_ptr<fw::HttpClient>> GtkPlatform::create_http_client(
+fw::Result<std::unique_ptr<fw::HttpClientBackend>> GtkPlatform::create_http_client(
     const fw::HttpClientConfig& config) {
-  return std::unique_ptr<fw::HttpClient>(std::make_unique<CurlHttpClient>(config));
+  return std::unique_ptr<fw::HttpClientBackend>(std::make_unique<CurlHttpClient>(config));
 }
 
-fw::Result<std::unique_ptr<fw::InstallerLauncher>> GtkPlatform::create_installer_launcher() {
-  return std::unique_ptr<fw::InstallerLauncher>(std::make_unique<posix::PosixInstallerLauncher>());
+fw::Result<std::unique_ptr<fw::InstallerLauncherBackend>> GtkPlatform::create_installer_launcher() {
+  return std::unique_ptr<fw::InstallerLauncherBackend>(
+      std::make_unique<posix::PosixInstallerLauncher>());
 }
 
 }  // namespace hm::gtk

@@ -42,18 +42,18 @@ class GtkPlatform final : public fw::Platform {
   // Notifications through the freedesktop service on the session bus.
   fw::Result<std::unique_ptr<fw::NotificationBackend>> create_notifications() override;
   // The selection grab's primitives: GtkClipboard, XTest, the EWMH active window.
-  fw::Result<std::unique_ptr<fw::Clipboard>> create_clipboard() override;
-  fw::Result<std::unique_ptr<fw::KeySimulator>> create_key_simulator() override;
-  fw::Result<std::unique_ptr<fw::ForegroundWindow>> create_foreground_window() override;
+  fw::Result<std::unique_ptr<fw::ClipboardBackend>> create_clipboard() override;
+  fw::Result<std::unique_ptr<fw::KeySimulatorBackend>> create_key_simulator() override;
+  fw::Result<std::unique_ptr<fw::ForegroundWindowBackend>> create_foreground_window() override;
   fw::Result<std::unique_ptr<fw::AutostartBackend>> create_autostart(
       const std::vector<std::string>& launch_args) override;
   // Single start through a Unix socket in the user's runtime folder; GTK message dialogs.
   fw::Result<std::unique_ptr<fw::SingleInstanceBackend>> create_single_instance() override;
   fw::Result<std::unique_ptr<fw::DialogBackend>> create_dialogs() override;
   // The update facility: libcurl and a detached ".run" installer.
-  fw::Result<std::unique_ptr<fw::HttpClient>> create_http_client(
+  fw::Result<std::unique_ptr<fw::HttpClientBackend>> create_http_client(
       const fw::HttpClientConfig& config) override;
-  fw::Result<std::unique_ptr<fw::InstallerLauncher>> create_installer_launcher() override;
+  fw::Result<std::unique_ptr<fw::InstallerLauncherBackend>> create_installer_launcher() override;
 
  private:
   // Answers a request of the local scheme from the embedded assets.

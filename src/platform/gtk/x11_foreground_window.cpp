@@ -151,7 +151,7 @@ fw::Result<std::unique_ptr<X11ForegroundWindow>> X11ForegroundWindow::create(
 }
 
 fw::Result<fw::ForegroundWindowInfo> X11ForegroundWindow::describe() {
-  fw::expect_main_thread(loop_, "ForegroundWindow::describe");
+  fw::expect_main_thread(loop_, "ForegroundWindowBackend::describe");
   Display* display = GDK_DISPLAY_XDISPLAY(display_);
   // The window may go away between any two requests.
   X11ErrorTrap trap(display_);
@@ -173,7 +173,7 @@ fw::Result<fw::ForegroundWindowInfo> X11ForegroundWindow::describe() {
 }
 
 bool X11ForegroundWindow::keyboard_focus_is_ours() {
-  fw::expect_main_thread(loop_, "ForegroundWindow::keyboard_focus_is_ours");
+  fw::expect_main_thread(loop_, "ForegroundWindowBackend::keyboard_focus_is_ours");
   Display* display = GDK_DISPLAY_XDISPLAY(display_);
   const Window root = DefaultRootWindow(display);
   X11ErrorTrap trap(display_);  // the windows may go away while they are walked

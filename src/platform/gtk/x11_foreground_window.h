@@ -13,7 +13,7 @@ namespace hm::gtk {
 // _NET_WM_NAME, else WM_NAME; its application name is the executable's name (without its last
 // extension) of the process that _NET_WM_PID names on this host, else the WM_CLASS instance name.
 // Fails when no window is active or the window went away while it was read. Main thread.
-class X11ForegroundWindow final : public fw::ForegroundWindow {
+class X11ForegroundWindow final : public fw::ForegroundWindowBackend {
  public:
   // Fails with "unavailable" when GDK's display is not an X11 one.
   static fw::Result<std::unique_ptr<X11ForegroundWindow>> create(const fw::EventLoop& loop);

@@ -75,7 +75,7 @@ fw::Result<void> XTestKeySimulator::send(unsigned keycode, bool down) {
 }
 
 fw::Result<void> XTestKeySimulator::press(fw::SimKey key) {
-  fw::expect_main_thread(loop_, "KeySimulator::press");
+  fw::expect_main_thread(loop_, "KeySimulatorBackend::press");
   auto keycode = keycode_of(key);
   if (!keycode) return keycode.error();
   if (auto sent = send(*keycode, true); !sent) return sent;
@@ -84,7 +84,7 @@ fw::Result<void> XTestKeySimulator::press(fw::SimKey key) {
 }
 
 fw::Result<void> XTestKeySimulator::release(fw::SimKey key) {
-  fw::expect_main_thread(loop_, "KeySimulator::release");
+  fw::expect_main_thread(loop_, "KeySimulatorBackend::release");
   auto keycode = keycode_of(key);
   if (!keycode) return keycode.error();
   if (auto sent = send(*keycode, false); !sent) return sent;

@@ -12,7 +12,7 @@ namespace hm::gtk {
 
 // Key events through the XTEST extension on GDK's X11 display; they reach the window that has the
 // keyboard focus, as typed keys do. Each event is flushed to the server at once. Main thread.
-class XTestKeySimulator final : public fw::KeySimulator {
+class XTestKeySimulator final : public fw::KeySimulatorBackend {
  public:
   // Fails with "unavailable" when the display is not an X11 one or lacks XTEST.
   static fw::Result<std::unique_ptr<XTestKeySimulator>> create(const fw::EventLoop& loop);

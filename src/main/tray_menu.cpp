@@ -1,4 +1,4 @@
-#include "main/tray.h"
+#include "main/tray_menu.h"
 
 #include "framework/plugins/autostart_plugin.h"
 #include "main/capture_window.h"
@@ -24,7 +24,7 @@ fw::MenuItem check(std::string id, std::string text, bool checked) {
 }  // namespace
 
 fw::Result<fw::Menu> build_tray_menu(fw::App& app, const Presence& snapshot) {
-  auto autostart = app.state<fw::AutostartManager>();
+  auto autostart = app.state<fw::AutostartFacility>();
   if (!autostart) return autostart.error();
   // Each switch reads the file afresh, so the menu shows what the file holds now.
   const bool pill_visible = load_prefs(app).pill_visible;
@@ -96,7 +96,7 @@ void on_tray_menu_event(fw::App& app, const std::string& item_id) {
   } else if (item_id == "capture") {
     open_capture_window(app);
   } else if (item_id == "autostart") {
-    if (auto autostart = app.state<fw::AutostartManager>()) {
+    if (auto autostart = app.state<fw::AutostartFacility>()) {
       if (auto backend = (*autostart)->get()) {
         const bool enabled = (*backend)->is_enabled().value_or(false);
         fw::drop_error(enabled ? (*backend)->disable() : (*backend)->enable(),

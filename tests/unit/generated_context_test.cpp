@@ -1,4 +1,4 @@
-#include "config/app_context.h"
+#include "config/generated_context.h"
 
 #include <gtest/gtest.h>
 

@@ -24,14 +24,14 @@ namespace hm::gtk {
 // length, and while we still own the selection a read answers our own bytes: a text written here
 // reads back exactly, NUL bytes included. The selection is owned through an object of this
 // facility, so the text it wrote leaves the clipboard when the facility is destroyed.
-class GtkClipboardFacility final : public fw::Clipboard {
+class GtkSystemClipboard final : public fw::ClipboardBackend {
  public:
   // Fails when no display is open.
-  static fw::Result<std::unique_ptr<GtkClipboardFacility>> create(const fw::EventLoop& loop);
-  ~GtkClipboardFacility() override;
+  static fw::Result<std::unique_ptr<GtkSystemClipboard>> create(const fw::EventLoop& loop);
+  ~GtkSystemClipboard() override;
 
-  GtkClipboardFacility(const GtkClipboardFacility&) = delete;
-  GtkClipboardFacility& operator=(const GtkClipboardFacility&) = delete;
+  GtkSystemClipboard(const GtkSystemClipboard&) = delete;
+  GtkSystemClipboard& operator=(const GtkSystemClipboard&) = delete;
 
   fw::Result<std::optional<std::string>> read_text() override;
   fw::Result<void> write_text(const std::string& text) override;
@@ -39,8 +39,8 @@ class GtkClipboardFacility final : public fw::Clipboard {
   fw::Result<void> clear() override;
 
  private:
-  GtkClipboardFacility(const fw::EventLoop& loop, GtkClipboard* clipboard,
-                       GObjectRef<GObject> owner, std::unique_ptr<X11SelectionReader> reader);
+  GtkSystemClipboard(const fw::EventLoop& loop, GtkClipboard* clipboard, GObjectRef<GObject> owner,
+                     std::unique_ptr<X11SelectionReader> reader);
   bool owns_selection() const;
   // True when the server names a window of this process as the owner (GTK answers without
   // waiting), not a window of another program that GDK merely knows. X11 only.

@@ -1,4 +1,4 @@
-#include "platform/gtk/gtk_clipboard_facility.h"
+#include "platform/gtk/gtk_system_clipboard.h"
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
@@ -62,7 +62,7 @@ void set_bytes(GtkSelectionData* data, GdkAtom type, const char* bytes, size_t s
 
 }  // namespace
 
-fw::Result<std::unique_ptr<GtkClipboardFacility>> GtkClipboardFacility::create(
+fw::Result<std::unique_ptr<GtkSystemClipboard>> GtkSystemClipboard::create(
     const fw::EventLoop& loop) {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return clipboard_error("the clipboard needs an open display");
@@ -76,35 +76,35 @@ fw::Result<std::unique_ptr<GtkClipboardFacility>> GtkClipboardFacility::create(
   }
   auto owner =
       GObjectRef<GObject>::adopt(static_cast<GObject*>(g_object_new(G_TYPE_OBJECT, nullptr)));
-  return std::unique_ptr<GtkClipboardFacility>(
-      new GtkClipboardFacility(loop, clipboard, std::move(owner), std::move(reader)));
+  return std::unique_ptr<GtkSystemClipboard>(
+      new GtkSystemClipboard(loop, clipboard, std::move(owner), std::move(reader)));
 }
 
-GtkClipboardFacility::GtkClipboardFacility(const fw::EventLoop& loop, GtkClipboard* clipboard,
-                                           GObjectRef<GObject> owner,
-                                           std::unique_ptr<X11SelectionReader> reader)
+GtkSystemClipboard::GtkSystemClipboard(const fw::EventLoop& loop, GtkClipboard* clipboard,
+                                       GObjectRef<GObject> owner,
+                                       std::unique_ptr<X11SelectionReader> reader)
     : loop_(loop), clipboard_(clipboard), owner_(std::move(owner)), reader_(std::move(reader)) {}
 
 // Dropping the owner object makes GTK give up a selection it still holds for us.
-GtkClipboardFacility::~GtkClipboardFacility() = default;
+GtkSystemClipboard::~GtkSystemClipboard() = default;
 
-bool GtkClipboardFacility::owns_selection() const {
+bool GtkSystemClipboard::owns_selection() const {
   return gtk_clipboard_get_owner(clipboard_) == owner_.get();
 }
 
-bool GtkClipboardFacility::owned_in_process() const {
+bool GtkSystemClipboard::owned_in_process() const {
   GdkDisplay* display = gtk_clipboard_get_display(clipboard_);
   const Window owner = XGetSelectionOwner(
       GDK_DISPLAY_XDISPLAY(display), gdk_x11_get_xatom_by_name_for_display(display, "CLIPBOARD"));
   return owner != None && is_own_x11_window(display, owner);
 }
 
-const std::string* GtkClipboardFacility::offered_text(GObject* owner) {
+const std::string* GtkSystemClipboard::offered_text(GObject* owner) {
   return static_cast<const std::string*>(g_object_get_data(owner, kTextKey));
 }
 
-void GtkClipboardFacility::serve(GtkClipboard* /*clipboard*/, GtkSelectionData* data, guint info,
-                                 gpointer owner) {
+void GtkSystemClipboard::serve(GtkClipboard* /*clipboard*/, GtkSelectionData* data, guint info,
+                               gpointer owner) {
   const std::string* text = offered_text(static_cast<GObject*>(owner));
   if (text == nullptr) return;  // an unanswered request: the reader sees no text
   if (info == kLatin1String) {
@@ -123,12 +123,12 @@ void GtkClipboardFacility::serve(GtkClipboard* /*clipboard*/, GtkSelectionData* 
   set_bytes(data, type, text->data(), text->size());
 }
 
-void GtkClipboardFacility::forget(GtkClipboard* /*clipboard*/, gpointer owner) {
+void GtkSystemClipboard::forget(GtkClipboard* /*clipboard*/, gpointer owner) {
   g_object_set_data(static_cast<GObject*>(owner), kTextKey, nullptr);
 }
 
-fw::Result<std::optional<std::string>> GtkClipboardFacility::read_text() {
-  fw::expect_main_thread(loop_, "Clipboard::read_text");
+fw::Result<std::optional<std::string>> GtkSystemClipboard::read_text() {
+  fw::expect_main_thread(loop_, "ClipboardBackend::read_text");
   // GTK learns that another program took the clipboard only when its main loop runs, which a
   // grab holds: the server says who owns it now.
   if (reader_ && !owned_in_process()) return read_from_other_program();
@@ -138,7 +138,7 @@ fw::Result<std::optional<std::string>> GtkClipboardFacility::read_text() {
   return read_in_process();
 }
 
-fw::Result<std::optional<std::string>> GtkClipboardFacility::read_from_other_program() {
+fw::Result<std::optional<std::string>> GtkSystemClipboard::read_from_other_program() {
   // UTF8_STRING by its length, so NUL bytes survive; else Latin-1 STRING.
   const auto deadline = std::chrono::steady_clock::now() + kReadBound;
   auto utf8 = reader_->read("CLIPBOARD", "UTF8_STRING", deadline);
@@ -156,7 +156,7 @@ fw::Result<std::optional<std::string>> GtkClipboardFacility::read_from_other_pro
 }
 
 // Another part of this process holds the clipboard (a web view's copy): GTK answers it at once.
-fw::Result<std::optional<std::string>> GtkClipboardFacility::read_in_process() {
+fw::Result<std::optional<std::string>> GtkSystemClipboard::read_in_process() {
   if (GtkSelectionData* data = gtk_clipboard_wait_for_contents(
           clipboard_, gdk_atom_intern_static_string("UTF8_STRING"))) {
     const gint length = gtk_selection_data_get_length(data);
@@ -179,10 +179,10 @@ fw::Result<std::optional<std::string>> GtkClipboardFacility::read_in_process() {
   return std::optional(std::move(text));
 }
 
-fw::Result<void> GtkClipboardFacility::write_text(const std::string& text) {
-  fw::expect_main_thread(loop_, "Clipboard::write_text");
+fw::Result<void> GtkSystemClipboard::write_text(const std::string& text) {
+  fw::expect_main_thread(loop_, "ClipboardBackend::write_text");
   if (!gtk_clipboard_set_with_owner(clipboard_, kTargets, G_N_ELEMENTS(kTargets),
-                                    &GtkClipboardFacility::serve, &GtkClipboardFacility::forget,
+                                    &GtkSystemClipboard::serve, &GtkSystemClipboard::forget,
                                     owner_.get())) {
     return clipboard_error("cannot take the clipboard");
   }
@@ -191,8 +191,8 @@ fw::Result<void> GtkClipboardFacility::write_text(const std::string& text) {
   return fw::ok();
 }
 
-fw::Result<void> GtkClipboardFacility::clear() {
-  fw::expect_main_thread(loop_, "Clipboard::clear");
+fw::Result<void> GtkSystemClipboard::clear() {
+  fw::expect_main_thread(loop_, "ClipboardBackend::clear");
   // GTK lets go only of a selection it holds, so it is taken first; then nobody owns it.
   if (auto taken = write_text(""); !taken) return taken;
   gtk_clipboard_clear(clipboard_);

@@ -1,4 +1,4 @@
-#include "config/access_rules.h"
+#include "config/program_grants.h"
 
 #include <string_view>
 #include <vector>
@@ -40,7 +40,7 @@ std::string with_origin(std::string_view text, const std::string& web_origin) {
 
 }  // namespace
 
-fw::Result<fw::AccessRules> build_access_rules(const std::string& web_origin) {
+fw::Result<fw::AccessRules> build_program_grants(const std::string& web_origin) {
   auto framework = parse(acl::kFrameworkManifests, "the framework's manifests");
   if (!framework) return framework.error();
   auto manifests = fw::parse_command_manifests(*framework);

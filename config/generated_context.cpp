@@ -1,10 +1,10 @@
-#include "config/app_context.h"
+#include "config/generated_context.h"
 
 #include <iostream>
 
-#include "config/access_rules.h"
 #include "config/build_config.h"
 #include "config/page_api_scripts.h"
+#include "config/program_grants.h"
 #include "config/window_icon.h"
 
 namespace hm {
@@ -52,7 +52,7 @@ fw::Result<fw::AppContext> generated_context(fw::EmbeddedAssetTable assets) {
       "harrowmint-desktop"};
 
   context.page_api_scripts = page_api_scripts();
-  auto rules = build_access_rules(build::kWebOrigin);
+  auto rules = build_program_grants(build::kWebOrigin);
   if (!rules) return rules.error();
   context.access_rules = std::move(rules).value();
   return context;
