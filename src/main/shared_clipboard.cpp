@@ -5,14 +5,17 @@
 namespace hm {
 
 SharedClipboard::Use::Use(Use&& other) noexcept
-    : owner_(std::exchange(other.owner_, nullptr)), clipboard_(std::move(other.clipboard_)) {}
+    : owner_(std::exchange(other.owner_, nullptr)),
+      clipboard_(other.clipboard_),
+      error_(std::move(other.error_)) {}
 
 SharedClipboard::Use::~Use() {
   if (owner_ != nullptr) owner_->give_back();
 }
 
 fw::Result<fw::ClipboardBackend*> SharedClipboard::Use::clipboard() const {
-  return clipboard_;
+  if (clipboard_ != nullptr) return clipboard_;
+  return error_;
 }
 
 fw::Result<SharedClipboard::Use> SharedClipboard::take(const Make& make) {

@@ -30,11 +30,15 @@ class SharedClipboard {
 
    private:
     friend class SharedClipboard;
-    Use(SharedClipboard* owner, fw::Result<fw::ClipboardBackend*> clipboard)
-        : owner_(owner), clipboard_(std::move(clipboard)) {}
+    Use(SharedClipboard* owner, fw::ClipboardBackend* clipboard)
+        : owner_(owner), clipboard_(clipboard) {}
+    Use(SharedClipboard* owner, fw::Error error) : owner_(owner), error_(std::move(error)) {}
 
+    // Kept apart rather than as one Result: moving that variant trips a false "may be used
+    // uninitialized" in GCC 12 under the sanitizers.
     SharedClipboard* owner_;
-    fw::Result<fw::ClipboardBackend*> clipboard_;
+    fw::ClipboardBackend* clipboard_ = nullptr;
+    fw::Error error_;
   };
 
   SharedClipboard() = default;
