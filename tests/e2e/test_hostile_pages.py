@@ -237,7 +237,8 @@ class HostilePagesTest(ProgramTestCase):
         started = time.monotonic()
         item.menu()
         took = time.monotonic() - started
-        self.assertLess(took, bound_s, "the tray menu answered late during the flood")
+        self.assertLess(took, bound_s * config.TIMEOUT_SCALE,
+                        "the tray menu answered late during the flood")
         return took
 
     def assert_answered(self, prog, kind, timeout=120):
@@ -268,7 +269,8 @@ class HostilePagesTest(ProgramTestCase):
         self.assertTrue(prog.running(), prog.output_tail())
 
     def test_floods_are_answered_while_the_tray_answers_and_memory_comes_back(self):
-        count = 5000
+        # The instrumented run looks for memory faults, not capacity: a tenth of the flood.
+        count = 500 if config.SANITIZED else 5000
         self.server.set_page_script("/desktop-auth", FLOOD_SCRIPT)
         prog = self.launch()
         item = self.watcher.wait_for_item(30)
@@ -324,7 +326,10 @@ class HostilePagesTest(ProgramTestCase):
         self.assertTrue(after.ok, after.error)
 
         # Memory comes back: the process settles near its baseline (tolerant, not a timing test).
+        # A sanitizer's allocator keeps freed memory in quarantine, so only the plain run can tell.
         bound = baseline + max(16 * 1024, baseline // 5)
+        if config.SANITIZED:
+            bound = float("inf")
         settled = []
         try:
             poll(lambda: settled.append(pss_kib(prog.pid)) or settled[-1] <= bound, 60, interval=1)

@@ -17,3 +17,5 @@ BINARY_ENV = "HARROWMINT_E2E_BINARY"
 KEEP_ENV = "HARROWMINT_E2E_KEEP"
 # Sanitizer builds run slower: every harness deadline is multiplied by this factor.
 TIMEOUT_SCALE = float(os.environ.get("HARROWMINT_E2E_TIMEOUT_SCALE", "1"))
+# An instrumented program: its allocator holds freed memory back on purpose.
+SANITIZED = os.environ.get("HARROWMINT_E2E_SANITIZED") == "1"

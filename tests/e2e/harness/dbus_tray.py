@@ -11,6 +11,8 @@ gi.require_version("Gio", "2.0")
 gi.require_version("GLib", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
+from . import config  # noqa: E402
+
 WATCHER_NAME = "org.kde.StatusNotifierWatcher"
 WATCHER_PATH = "/StatusNotifierWatcher"
 ITEM_IFACE = "org.kde.StatusNotifierItem"
@@ -43,8 +45,9 @@ def connect(address):
 def call(conn, dest, path, iface, method, args=None, signature=None, timeout=5.0):
     """Blocking method call; returns the unpacked reply tuple."""
     params = GLib.Variant(signature, args) if signature else None
+    # A sanitizer build answers more slowly: its deadlines scale like the harness's own.
     reply = conn.call_sync(dest, path, iface, method, params, None, Gio.DBusCallFlags.NONE,
-                           int(timeout * 1000), None)
+                           int(timeout * config.TIMEOUT_SCALE * 1000), None)
     return reply.unpack() if reply is not None else ()
 
 
