@@ -10,6 +10,7 @@ from urllib.parse import parse_qs
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+from harness.afternoon import Afternoon  # noqa: E402
 from harness.case import ProgramTestCase  # noqa: E402
 from harness.dbus_notifications import FakeNotificationService  # noqa: E402
 from harness.dbus_tray import FakeWatcher  # noqa: E402
@@ -62,21 +63,14 @@ await report('presence-stop', %(stop)s);
 class NotificationServiceComesAndGoesTest(ProgramTestCase):
     def setUp(self):
         super().setUp()
-        # The program's own time zone puts it mid-afternoon, so no reminder window meets midnight.
-        utc = time.gmtime()
-        offset = (15 - utc.tm_hour + 12) % 24 - 12
-        self.env = {"TZ": f"HMT{-offset:d}"}
-        self.local_minutes = ((utc.tm_hour + offset) % 24) * 60 + utc.tm_min
+        afternoon = Afternoon()
+        self.env, self.hh_mm = afternoon.env, afternoon.hh_mm
         self.session.app_config_dir.mkdir(parents=True, exist_ok=True)
         (self.session.app_config_dir / "desktop-prefs.json").write_text(json.dumps({
             "autostartAsked": True, "pillVisible": False, "pillX": None, "pillY": None,
             "stopRemindersEnabled": True, "stopAlertsDay": None, "stopAlertsFired30m": False,
             "stopAlertsFiredStop": False}))
         self.server.set_response("/phase", "wait")
-
-    def hh_mm(self, minutes_from_now):
-        m = self.local_minutes + minutes_from_now
-        return f"{m // 60:02d}:{m % 60:02d}"
 
     def test_reminders_reach_a_service_that_came_late_and_one_that_came_back(self):
         self.server.set_page_script("/desktop-auth", REMINDER_PAGE % {

@@ -7,6 +7,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+from harness.afternoon import Afternoon  # noqa: E402
 from harness.case import ProgramTestCase  # noqa: E402
 from harness.dbus_notifications import FakeNotificationService  # noqa: E402
 from harness.wait import poll  # noqa: E402
@@ -37,13 +38,8 @@ def twelve_hour(hh_mm):
 class StopRemindersTest(ProgramTestCase):
     def setUp(self):
         super().setUp()
-        # The program's local time is mid-afternoon, whatever the machine's clock says: its own
-        # time zone, so no reminder window meets midnight.
-        utc = time.gmtime()
-        offset = (15 - utc.tm_hour + 12) % 24 - 12
-        self.env = {"TZ": f"HMT{-offset:d}"}
-        self.local_minutes = ((utc.tm_hour + offset) % 24) * 60 + utc.tm_min
-        self.today = time.strftime("%Y-%m-%d", time.gmtime(time.time() + offset * 3600))
+        afternoon = Afternoon()
+        self.env, self.today, self.hh_mm = afternoon.env, afternoon.today, afternoon.hh_mm
         prefs = {"autostartAsked": True, "pillVisible": False, "pillX": None, "pillY": None,
                  "stopRemindersEnabled": True, "stopAlertsDay": None,
                  "stopAlertsFired30m": False, "stopAlertsFiredStop": False}
@@ -51,10 +47,6 @@ class StopRemindersTest(ProgramTestCase):
         self.prefs_path = self.session.app_config_dir / "desktop-prefs.json"
         self.prefs_path.write_text(json.dumps(prefs, indent=2))
         self.server.set_response("/phase", "wait")
-
-    def hh_mm(self, minutes_from_now):
-        m = self.local_minutes + minutes_from_now
-        return f"{m // 60:02d}:{m % 60:02d}"
 
     def prefs(self):
         return json.loads(self.prefs_path.read_text())
