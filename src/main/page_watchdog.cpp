@@ -40,9 +40,9 @@ class WatchdogThread {
     if (!thread_) return;
     stop_.request_stop();
     if (id_->load() == std::this_thread::get_id()) {
-      // The thread's own pass held the application's last handle: it cannot join itself, and it
-      // ends on its next sleep.
-      (void)thread_.release();
+      // The thread's own pass held the application's last handle: it cannot join itself. The
+      // handle is dropped unjoined, and the thread ends on its next sleep.
+      thread_.reset();
       return;
     }
     thread_->join();

@@ -57,6 +57,11 @@ void FakeEventLoop::run_pending() {
   }
 }
 
+size_t FakeEventLoop::queued() {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
 void FakeEventLoop::shut_down() {
   std::deque<std::function<void()>> dropped;
   std::lock_guard lock(mutex_);

@@ -26,6 +26,8 @@ class FakeEventLoop final : public fw::EventLoop {
   void run_pending();
   // Ends the loop for good: queued and later tasks are destroyed without running.
   void shut_down();
+  // Tasks posted and not yet run. Any thread.
+  size_t queued();
   bool quit_requested() const { return quit_; }
   int status() const { return status_; }
 

@@ -3,6 +3,7 @@
 #include "fake/call_log.h"
 #include "framework/local_asset_url.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -122,8 +123,9 @@ namespace {
 class StdThread final : public fw::JoinableThread {
  public:
   explicit StdThread(std::function<void()> body) : thread_(std::move(body)) {}
+  // As on the real platform, a handle dropped unjoined lets its thread run on.
   ~StdThread() override {
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) thread_.detach();
   }
   void join() override {
     if (thread_.joinable()) thread_.join();
@@ -146,6 +148,10 @@ FakePlatform::~FakePlatform() {
   // Tasks still queued may hold the application's last handle: it ends here, while the clock
   // that its threads sleep on still exists.
   loop.shut_down();
+  // A thread whose handle was dropped may still be on its way out; the clock must outlive it.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (running_threads() > 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::yield();
   std::error_code ec;
   if (!config_dir.empty()) std::filesystem::remove_all(config_dir, ec);
 }
@@ -157,7 +163,12 @@ fw::Result<std::unique_ptr<fw::JoinableThread>> FakePlatform::start_thread(
   if (thread_error) return *thread_error;
   started_threads.emplace_back(last_thread_name, stack_bytes);
   if (skip_thread_body) body = [] {};
-  return std::unique_ptr<fw::JoinableThread>(std::make_unique<StdThread>(std::move(body)));
+  running_threads_->fetch_add(1);
+  auto counted = [running = running_threads_, body = std::move(body)] {
+    body();
+    running->fetch_sub(1);
+  };
+  return std::unique_ptr<fw::JoinableThread>(std::make_unique<StdThread>(std::move(counted)));
 }
 
 fw::Result<void> FakePlatform::init(const fw::AppContext& /*context*/) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -99,6 +100,7 @@ class FakePlatform final : public fw::Platform {
   // First, so it is destroyed last: a member that holds the application's last handle (a
   // pending dialog answer) ends it with threads that still sleep on this clock.
   VirtualClock clock_;
+  std::shared_ptr<std::atomic<size_t>> running_threads_ = std::make_shared<std::atomic<size_t>>(0);
 
  public:
   FakePlatform();
@@ -153,6 +155,8 @@ class FakePlatform final : public fw::Platform {
   std::vector<std::pair<std::string, size_t>> started_threads;  // name and stack, in order
   std::vector<std::string> created;                             // labels, in creation order
   bool skip_thread_body = false;  // the started thread ends without running its body
+  // Threads started here whose body has not returned, joined or not.
+  size_t running_threads() const { return running_threads_->load(); }
   // Single start: the check fails with `single_instance_error`; with `running_elsewhere` this
   // start hands its command line over (kept in `handed_over`); otherwise it becomes the running
   // instance and `second_start` is what a later start would call (from any thread).

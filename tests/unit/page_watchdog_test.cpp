@@ -191,6 +191,33 @@ TEST_F(Watchdog, ThreadReloadsASilentPage20sAfterItsLastBeatThenEvery60s) {
   EXPECT_EQ(err, kSilentLine + kSilentLine);
 }
 
+// The test lets go of the application while a pass waits on it, so the pass ends it on the
+// watchdog's own thread: that thread cannot join itself, drops its handle and runs out.
+TEST_F(Watchdog, APassThatHoldsTheLastHandleEndsItsOwnThread) {
+  ASSERT_TRUE(spawn_watchdog(app()).ok());
+  ASSERT_TRUE(clock().wait_for_sleepers(1));
+  beat();
+  clock().advance(20s);
+  const auto give_up = std::chrono::steady_clock::now() + 5s;
+  while (shell.platform.loop.queued() == 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::yield();
+  ASSERT_GT(shell.platform.loop.queued(), 0u) << "the pass never asked about the window";
+
+  const std::weak_ptr<fw::AppCore> core = app().core();
+  main = nullptr;
+  shell.app.reset();
+  ASSERT_FALSE(core.expired()) << "the pass should hold the application";
+  ::testing::internal::CaptureStderr();
+  while ((!core.expired() || shell.platform.running_threads() > 0) &&
+         std::chrono::steady_clock::now() < give_up + 5s) {
+    shell.platform.loop.run_pending();
+    std::this_thread::yield();
+  }
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(core.expired());
+  EXPECT_EQ(shell.platform.running_threads(), 0u);
+}
+
 TEST_F(Watchdog, AThreadThatCannotStartIsAnError) {
   shell.platform.thread_error = fw::Error::make(fw::errc::kPlatform, "no more threads");
   auto spawned = spawn_watchdog(app());
