@@ -24,9 +24,11 @@ NOT_OBJECT = "expected a JSON object"
 # The page's own channel to the bridge, past the page-side API. `raw.call(detail)` sends one
 # request and resolves with every answer that came for it (normally exactly one); `raw.flood`
 # sends many at once and counts the answers. The reports name the bridge's handler as the
-# page's own world sees it.
+# page's own world sees it. Their times are bounds, not waits: each ends once its answers are in,
+# and they stretch with the harness's own deadlines.
 RAW_CHANNEL = r"""
 const raw = (() => {
+  const bound = (ms) => ms * TIMEOUT_SCALE / 50;
   const answers = [];
   document.addEventListener('harrowmint:ipc-response', (e) => answers.push(e.detail));
   const send = (detail) =>
@@ -39,7 +41,7 @@ const raw = (() => {
     async call(detail) {
       const before = answers.length;
       send(detail);
-      for (let i = 0; i < 100 && answers.length === before; i++) await sleep(50);
+      for (let i = 0; i < bound(5000) && answers.length === before; i++) await sleep(50);
       await sleep(100);  // a second answer would come right behind the first
       return answers.slice(before).map((text) => {
         const a = parse(text);
@@ -51,7 +53,7 @@ const raw = (() => {
     async flood(makeDetail, count, settleMs) {
       const before = answers.length;
       for (let i = 0; i < count; i++) send(makeDetail(i));
-      for (let i = 0; i < settleMs / 50 && answers.length - before < count; i++) await sleep(50);
+      for (let i = 0; i < bound(settleMs) && answers.length - before < count; i++) await sleep(50);
       const got = answers.slice(before).map(parse);
       return { answered: got.length, refused: got.filter((a) => a.ok === false).length };
     },
@@ -60,7 +62,7 @@ const raw = (() => {
 const bridgeHandlerVisible = () =>
   typeof (window.webkit && window.webkit.messageHandlers &&
           window.webkit.messageHandlers.harrowmintBridge) !== 'undefined';
-"""
+""".replace("TIMEOUT_SCALE", str(config.TIMEOUT_SCALE))
 
 
 def call(command, args=None, id_="r"):
@@ -202,7 +204,7 @@ for (let round = 0; ; round++) {
 # what answered.
 NOTHING_FOR_ME = RAW_CHANNEL + r"""
 const own = await raw.flood((i) => JSON.stringify({ id: i, command: 'page-alive', args: {} }), 5000, 3000);
-const junk = await raw.flood(() => '{"id":', 5000, 1000);
+const junk = await raw.flood(() => '{"id":', 5000, 3000);
 const api = window.__HARROWMINT__;
 const calls = [];
 if (api) {
