@@ -197,6 +197,37 @@ class CaptureWindowTest(ProgramTestCase):
         self.assert_opens_on_the_capture_page(prog, clear_modifiers=False)
         self.assertTrue(prog.running(), prog.output_tail())
 
+    def test_capture_shortcut_follows_a_new_keyboard_map(self):
+        prog = self.start()
+        # Swap F with Y, as a Dvorak layout moves F: the grab must move to F's new key.
+        codes = self.keycodes()
+        f, y = codes["f"], codes["y"]
+        self.addCleanup(self.desktop._run, "xmodmap", "-e", f"keycode {f} = f F",
+                        "-e", f"keycode {y} = y Y")
+        self.desktop._run("xmodmap", "-e", f"keycode {f} = y Y", "-e", f"keycode {y} = f F")
+        self.assertEqual(self.keycodes()["f"], y)
+        # The program hears of the new map on its own time; a press that arrives first is the
+        # old key's, so press again until one is taken.
+        for _ in range(5):
+            self.press_shortcut()
+            try:
+                poll(self.capture_requests, 4)
+                break
+            except TimeoutError:
+                continue
+        else:
+            self.fail(f"the shortcut was not taken on its new key\n{prog.output_tail()}")
+        self.assertTrue(prog.running(), prog.output_tail())
+
+    def keycodes(self):
+        """The first key code of each plain lower-case keysym in the server's keyboard map."""
+        codes = {}
+        for line in self.desktop._run("xmodmap", "-pke").stdout.splitlines():
+            parts = line.split()
+            if len(parts) >= 4 and parts[0] == "keycode" and parts[2] == "=":
+                codes.setdefault(parts[3], int(parts[1]))
+        return codes
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -80,19 +80,22 @@ X11GlobalShortcuts::X11GlobalShortcuts(fw::EventLoop& loop, GdkDisplay* display,
   XkbSetDetectableAutoRepeat(display_, True, &supported);
   detectable_repeat_ = supported != False;
   gdk_window_add_filter(root_window_, &X11GlobalShortcuts::filter_event, this);
+  keymap_ = gdk_keymap_get_for_display(gdk_display_);
+  keys_changed_ = g_signal_connect(keymap_, "keys-changed",
+                                   G_CALLBACK(&X11GlobalShortcuts::on_keys_changed), this);
 }
 
 X11GlobalShortcuts::~X11GlobalShortcuts() {
   if (release_poll_ != 0) g_source_remove(release_poll_);
+  g_signal_handler_disconnect(keymap_, keys_changed_);
   for (const auto& binding : bindings_)
     ungrab_all(binding.keycode, binding.grabbed);
   gdk_window_remove_filter(root_window_, &X11GlobalShortcuts::filter_event, this);
   XFlush(display_);
 }
 
-fw::Result<void> X11GlobalShortcuts::register_shortcut(
-    const fw::Shortcut& shortcut, std::function<void(fw::ShortcutState)> on_event) {
-  fw::expect_main_thread(loop_, "GlobalShortcutBackend::register_shortcut");
+fw::Result<X11GlobalShortcuts::Key> X11GlobalShortcuts::resolve(
+    const fw::Shortcut& shortcut) const {
   const std::string name = x11_keysym_name(shortcut);
   const KeySym keysym = name.empty() ? NoSymbol : XStringToKeysym(name.c_str());
   if (keysym == NoSymbol) {
@@ -109,20 +112,28 @@ fw::Result<void> X11GlobalShortcuts::register_shortcut(
     return shortcut_error(fw::errc::kUnavailable, shortcut,
                           "the keyboard lacks one of its modifiers");
   }
+  return Key{keycode, *modifiers};
+}
+
+fw::Result<void> X11GlobalShortcuts::register_shortcut(
+    const fw::Shortcut& shortcut, std::function<void(fw::ShortcutState)> on_event) {
+  fw::expect_main_thread(loop_, "GlobalShortcutBackend::register_shortcut");
+  auto key = resolve(shortcut);
+  if (!key) return key.error();
   const bool taken = std::any_of(bindings_.begin(), bindings_.end(), [&](const Binding& b) {
-    return b.shortcut == shortcut || (b.keycode == keycode && b.modifiers == *modifiers);
+    return b.shortcut == shortcut || (b.keycode == key->keycode && b.modifiers == key->modifiers);
   });
   if (taken)
     return shortcut_error(fw::errc::kInvalidArgument, shortcut, "it is already registered");
 
   Binding binding;
   binding.shortcut = shortcut;
-  binding.keycode = keycode;
-  binding.modifiers = *modifiers;
-  binding.grabbed = x11_lock_variants(*modifiers, bits_);
+  binding.keycode = key->keycode;
+  binding.modifiers = key->modifiers;
+  binding.grabbed = x11_lock_variants(key->modifiers, bits_);
   binding.handler = std::make_shared<Handler>(std::move(on_event));
   int x_error = 0;
-  if (!grab_all(keycode, binding.grabbed, &x_error)) {
+  if (!grab_all(binding.keycode, binding.grabbed, &x_error)) {
     if (x_error == BadAccess) {
       return fw::Error::make(fw::errc::kRefused, "the shortcut " + shortcut.to_string() +
                                                      " is already held by another program");
@@ -177,6 +188,44 @@ void X11GlobalShortcuts::ungrab_all(unsigned keycode, const std::vector<unsigned
   X11ErrorTrap trap(gdk_display_);
   for (const unsigned mask : masks)
     XUngrabKey(display_, static_cast<int>(keycode), mask, root_);
+}
+
+void X11GlobalShortcuts::on_keys_changed(GdkKeymap* /*keymap*/, gpointer self) {
+  static_cast<X11GlobalShortcuts*>(self)->follow_keyboard_map();
+}
+
+void X11GlobalShortcuts::follow_keyboard_map() {
+  // A grab is on a key code, and a new keyboard map may put the shortcut's key (or Num Lock)
+  // elsewhere: move the grabs with it. A shortcut whose key or modifier left the keyboard stays
+  // registered without a grab until a later map brings it back.
+  bits_ = read_modifier_bits(display_);
+  for (auto& binding : bindings_) {
+    auto key = resolve(binding.shortcut);
+    const unsigned keycode = key ? key->keycode : 0;
+    const unsigned modifiers = key ? key->modifiers : 0;
+    auto masks = key ? x11_lock_variants(modifiers, bits_) : std::vector<unsigned>{};
+    if (keycode == binding.keycode && masks == binding.grabbed) continue;
+    ungrab_all(binding.keycode, binding.grabbed);
+    if (binding.pressed) {
+      // Its key is no longer the one to watch for the release.
+      binding.pressed = false;
+      deliver(binding, fw::ShortcutState::kReleased);
+    }
+    binding.keycode = keycode;
+    binding.modifiers = modifiers;
+    binding.grabbed.clear();
+    int x_error = 0;
+    if (keycode != 0 && grab_all(keycode, masks, &x_error)) {
+      binding.grabbed = std::move(masks);
+    } else if (keycode != 0) {
+      // Dropped on purpose: nobody asked for this grab just now, so the log says why the
+      // shortcut went quiet, and a later keyboard map tries again.
+      g_warning("the shortcut %s lost its key grab after a keyboard map change (X error %d)",
+                binding.shortcut.to_string().c_str(), x_error);
+      binding.keycode = 0;
+    }
+  }
+  XFlush(display_);
 }
 
 GdkFilterReturn X11GlobalShortcuts::filter_event(GdkXEvent* xevent, GdkEvent* /*event*/,

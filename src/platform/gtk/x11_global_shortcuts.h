@@ -39,15 +39,25 @@ class X11GlobalShortcuts final : public fw::GlobalShortcutBackend {
   using Handler = std::function<void(fw::ShortcutState)>;
   struct Binding {
     fw::Shortcut shortcut;
-    unsigned keycode = 0;
+    unsigned keycode = 0;  // 0 while the keyboard map lacks its key or modifier
     unsigned modifiers = 0;
     std::vector<unsigned> grabbed;  // the masks held on the server
     std::shared_ptr<Handler> handler;
     bool pressed = false;
   };
 
+  struct Key {
+    unsigned keycode = 0;
+    unsigned modifiers = 0;
+  };
+
   X11GlobalShortcuts(fw::EventLoop& loop, GdkDisplay* display, GdkWindow* root,
                      X11ModifierBits bits);
+  // The key code and modifier mask of the shortcut on the current keyboard map.
+  fw::Result<Key> resolve(const fw::Shortcut& shortcut) const;
+  // Moves the grabs to where the current keyboard map puts each shortcut.
+  void follow_keyboard_map();
+  static void on_keys_changed(GdkKeymap* keymap, gpointer self);
   // Grabs every mask or none; false when the server refused one.
   bool grab_all(unsigned keycode, const std::vector<unsigned>& masks, int* x_error);
   void ungrab_all(unsigned keycode, const std::vector<unsigned>& masks);
@@ -66,7 +76,9 @@ class X11GlobalShortcuts final : public fw::GlobalShortcutBackend {
   unsigned long root_;  // the root window's X id
   X11ModifierBits bits_;
   bool detectable_repeat_ = false;
-  guint release_poll_ = 0;  // GLib timeout while a shortcut is held
+  guint release_poll_ = 0;       // GLib timeout while a shortcut is held
+  GdkKeymap* keymap_ = nullptr;  // the display's, not ours to free
+  gulong keys_changed_ = 0;
   std::vector<Binding> bindings_;
 };
 
