@@ -151,8 +151,7 @@ class Desktop:
 
     def search(self, *, name=None, cls=None, classname=None, pid=None, visible=True):
         """Window ids matching all given criteria (name/cls/classname are regular expressions)."""
-        # --all: without it xdotool matches a window that meets any one of the criteria.
-        base = ["xdotool", "search", "--all"] + (["--onlyvisible"] if visible else [])
+        base = ["xdotool", "search"] + (["--onlyvisible"] if visible else [])
         if pid is not None:
             base += ["--pid", str(pid)]
         # One xdotool pattern applies to every field flag, so each field gets its own search.
