@@ -4,21 +4,19 @@ hm_x11_io_contract (HARROWMINT_E2E_X11_IO) holds the checks; each test here sets
 programs it needs and tells it what to expect.
 """
 import os
-import shutil
 import sys
 import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+from harness.contract_binary import ContractBinaryCase  # noqa: E402
+from harness.other_programs import GI_PYTHON  # noqa: E402
 from harness.program import Desktop  # noqa: E402
 from harness.x11_owners import SLOW_OWNER  # noqa: E402
 from harness.session import Session  # noqa: E402
 from harness.wait import poll  # noqa: E402
 
-BINARY_ENV = "HARROWMINT_E2E_X11_IO"
-# Debian's interpreter: python3-gi is installed for it.
-GI_PYTHON = "/usr/bin/python3" if Path("/usr/bin/python3").exists() else sys.executable
 
 # Another GTK program: `clipboard TEXT [N]` owns the clipboard with TEXT (N times over); `window TITLE [ENTRY]` shows a
 # window, with an entry whose whole text is selected when ENTRY is given; `read-then-take TEXT`
@@ -73,21 +71,12 @@ print("ready", flush=True)
 time.sleep(600)
 """
 
-class X11IoTest(unittest.TestCase):
-    def setUp(self):
-        self.binary = os.environ.get(BINARY_ENV)
-        if not self.binary:
-            self.skipTest(f"{BINARY_ENV} is not set")
-        if not shutil.which("Xvfb"):
-            self.skipTest("no Xvfb")
+class X11IoTest(ContractBinaryCase):
+    binary_env = "HARROWMINT_E2E_X11_IO"
 
     def check(self, session, gtest_filter, **expect):
-        """Runs the checks matching `gtest_filter`; none may be skipped or fail."""
-        r = session.run([self.binary, f"--gtest_filter={gtest_filter}"], env=expect, timeout=60,
-                        check=False)
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        self.assertNotIn("[  SKIPPED ]", r.stdout)
-        self.assertIn("[  PASSED  ]", r.stdout)
+        """Runs the checks matching `gtest_filter`, telling them what to expect."""
+        self.run_checks(session, gtest_filter, env=expect)
 
     def start_other(self, session, *args, name):
         session.spawn([GI_PYTHON, "-c", OTHER_PROGRAM, *args], name=name)
