@@ -89,7 +89,6 @@ def cpu_percent(root, seconds):
 
 def one_run(subject, binary, window, idle_wait, body, with_pill=False):
     with Session(wm=True) as session, FakeWatcher(session.bus_address), FixtureServer() as server:
-        session.env.pop("WEBKIT_DISABLE_COMPOSITING_MODE", None)
         server.set_page("/desktop-auth", body=body, script=LOAD_SCRIPT)
         if subject == "program":
             argv = [binary]

@@ -42,7 +42,8 @@ class SessionTest(unittest.TestCase):
                 self.assertTrue(env[key].startswith(str(s.tmp)), key)
                 self.assertTrue(Path(env[key]).is_dir(), key)
             self.assertEqual(os.stat(s.runtime_dir).st_mode & 0o777, 0o700)
-            self.assertEqual(env["WEBKIT_DISABLE_COMPOSITING_MODE"], "1")
+            # As on a user's desktop: no engine switch, whatever the outer environment holds.
+            self.assertFalse([k for k in env if k.startswith("WEBKIT_") and k != "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"])
             self.assertEqual("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS" in env, os.geteuid() == 0)
             self.assertEqual(s.app_config_dir, Path(env["XDG_CONFIG_HOME"]) / config.APP_ID)
             self.assertEqual(s.autostart_file.parent, Path(env["XDG_CONFIG_HOME"]) / "autostart")

@@ -40,6 +40,7 @@ class PageWatchdogTest(ProgramTestCase):
     def test_a_killed_web_process_reloads_the_page_once_and_it_works_again(self):
         self.server.set_page_script(PAGE, invoke_script("alive", "page-alive"))
         prog = self.launch()
+        prog.expect_output(r"web view process failed \(kind 0\)$")  # the test kills it
         first = self.server.wait_for_report("alive", 60)
         self.assertTrue(first.ok, first.error)
         [victim] = poll(lambda: web_processes(prog.pid) or None, 10,

@@ -14,9 +14,6 @@ COMPOSITING_SCRIPT = ("await __e2e.report('compositing', true, "
 
 class RenderingTest(ProgramTestCase):
     def test_software_gl_takes_the_non_compositing_path(self):
-        # The desktop turns compositing off for every process through the engine's own variable;
-        # the program must come to the same choice without it.
-        self.session.env.pop("WEBKIT_DISABLE_COMPOSITING_MODE", None)
         self.server.set_page_script("/desktop-auth", COMPOSITING_SCRIPT)
         prog = self.launch()
         report = self.server.wait_for_report("compositing", 30)

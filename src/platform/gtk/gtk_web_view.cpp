@@ -117,16 +117,24 @@ fw::Result<void> GtkNativeWindow::install_page_bridge(const std::string& label,
 }
 
 void GtkNativeWindow::build_view(const WebViewSetup& setup) {
-  // Every view keeps its own content manager, so the bridge still knows which window a call
-  // came from when views share a web process.
-  view_ = GObjectRef<GtkWidget>::retain(GTK_WIDGET(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "user-content-manager",
-                   content_.get(), "related-view", setup.related_view, nullptr)));
+  // The rendering policy goes in with the view, not after it: a view that joins another's web
+  // process and changes its policy once made crashes that process (WebKitGTK 2.50).
+  auto settings = GObjectRef<WebKitSettings>::adopt(webkit_settings_new());
   if (setup.rendering == WebRendering::kNoCompositing) {
-    webkit_settings_set_hardware_acceleration_policy(
-        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view_.get())),
-        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
+  // Every view keeps its own content manager, so the bridge still knows which window a call
+  // came from when views share a web process. A related view brings its context with it; the
+  // engine refuses both at once.
+  GObject* made = setup.related_view != nullptr
+                      ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
+                                              setup.related_view, "user-content-manager",
+                                              content_.get(), "settings", settings.get(), nullptr))
+                      : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context,
+                                              "user-content-manager", content_.get(), "settings",
+                                              settings.get(), nullptr));
+  view_ = GObjectRef<GtkWidget>::retain(GTK_WIDGET(made));
 }
 
 void GtkNativeWindow::connect_web_view_signals() {

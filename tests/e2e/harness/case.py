@@ -36,12 +36,16 @@ class ProgramTestCase(unittest.TestCase):
         return prog
 
     def _stop_and_check(self, prog):
-        """Stop the program; a sanitizer report in its output fails the test, whatever the test
-        itself saw (an instrumented build halts at the first finding)."""
+        """Stop the program; a sanitizer report, a failed web process or a GLib critical or warning
+        in its output fails the test, whatever the test itself saw (an instrumented build halts at
+        the first finding)."""
         prog.stop()
         report = prog.sanitizer_report()
         if report:
             self.fail(f"{prog.name} (exit {prog.returncode}) wrote a sanitizer report:\n{report}")
+        trouble = prog.trouble_lines()
+        if trouble:
+            self.fail(f"{prog.name} wrote what no test asked for:\n" + "\n".join(trouble[:20]))
 
     def quit_from_tray(self, prog, item):
         """Choose the tray's Quit; the program ends with status 0 and its tray item leaves the bus."""

@@ -36,7 +36,10 @@ def main():
     manager = WebKit2.UserContentManager()
     manager.add_script(WebKit2.UserScript(FAKE_API, WebKit2.UserContentInjectedFrames.TOP_FRAME,
                                           WebKit2.UserScriptInjectionTime.START, None, None))
-    view = WebKit2.WebView.new_with_user_content_manager(manager)
+    # Drawn without compositing, as the program draws on the harness's software GL: a composited
+    # frame may reach the X server after the load has finished, too late for a screenshot.
+    settings = WebKit2.Settings(hardware_acceleration_policy=WebKit2.HardwareAccelerationPolicy.NEVER)
+    view = WebKit2.WebView(user_content_manager=manager, settings=settings)
 
     def on_load(_view, event):
         if event == WebKit2.LoadEvent.FINISHED:

@@ -19,6 +19,12 @@ from .wait import poll
 SANITIZER_REPORT = re.compile(r"^==\d+==ERROR: (?:Address|Leak)Sanitizer|^\S+:\d+:\d+: runtime error: ", re.M)
 
 
+# Lines that say the program went wrong although a test may pass: a failed web process, and GLib's
+# criticals and warnings (a misused toolkit or engine call). A test that provokes one says so with
+# Program.expect_output.
+TROUBLE_LINE = re.compile(r"^.*(?:web view process failed|CRITICAL \*\*|WARNING \*\*).*$", re.M)
+
+
 def binary_path():
     """The program binary from HARROWMINT_E2E_BINARY, or None."""
     path = os.environ.get(config.BINARY_ENV)
@@ -44,6 +50,7 @@ class Program:
         self.name = name
         self.proc = None
         self._offsets = {}
+        self._expected = []
         self.stdout_path = session.logs / f"{name}.out"
         self.stderr_path = session.logs / f"{name}.err"
 
@@ -103,6 +110,16 @@ class Program:
         text = self.stderr()
         m = SANITIZER_REPORT.search(text)
         return text[m.start():m.start() + chars] if m else None
+
+    def expect_output(self, pattern):
+        """Lets a trouble line that matches pattern pass the after-test check: the test provokes it."""
+        self._expected.append(re.compile(pattern))
+
+    def trouble_lines(self):
+        """Web-process failures and GLib criticals and warnings in this run's output that no
+        expect_output allowed."""
+        lines = [m.group(0) for text in (self.stdout(), self.stderr()) for m in TROUBLE_LINE.finditer(text)]
+        return [line for line in lines if not any(rx.search(line) for rx in self._expected)]
 
     def output_tail(self, chars=4000):
         return f"--- stdout\n{self.stdout()[-chars:]}\n--- stderr\n{self.stderr()[-chars:]}"

@@ -12,7 +12,8 @@ from . import config
 from .wait import poll
 
 # Variables of the caller's desktop that must not leak into the test desktop.
-_DROPPED_PREFIXES = ("XDG_", "DBUS_", "WAYLAND_", "GNOME_", "KDE_", "LC_")
+# WEBKIT_: a user's desktop sets none of the engine's switches; a test that needs one sets it.
+_DROPPED_PREFIXES = ("XDG_", "DBUS_", "WAYLAND_", "GNOME_", "KDE_", "LC_", "WEBKIT_")
 _DROPPED = {"DISPLAY", "XAUTHORITY", "HOME", "SESSION_MANAGER", "LANGUAGE", "DESKTOP_SESSION",
             "GDK_BACKEND", "GTK_MODULES", "GSETTINGS_BACKEND", "GIO_USE_VFS"}
 
@@ -180,7 +181,6 @@ class Session:
             "NO_AT_BRIDGE": "1",
             "GSETTINGS_BACKEND": "memory",
             "GIO_USE_VFS": "local",
-            "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
         })
         if os.geteuid() == 0:
             # The web process sandbox cannot start as root in a container; test desktops only.
