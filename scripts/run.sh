@@ -4,7 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh -DHARROWMINT_BUILD_TESTS=OFF
+# Configured once; later runs only bring the build up to date.
+if [ -f build/CMakeCache.txt ]; then
+  cmake --build build -j"$(nproc)"
+else
+  bash scripts/build.sh -DHARROWMINT_BUILD_TESTS=OFF
+fi
 if [ -z "${DISPLAY:-}" ]; then
   echo "No display: start it from a desktop session, or with 'xvfb-run -a dbus-run-session bash scripts/run.sh'." >&2
   exit 1

@@ -119,6 +119,9 @@ std::filesystem::path GtkPlatform::config_home() {
 
 fw::Result<void> GtkPlatform::init(const fw::AppContext& context) {
   context_ = &context;
+  // The shortcut, the foreground window and the key simulation are X11's: under a Wayland session
+  // the program runs through XWayland rather than failing at the shortcut.
+  gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {
     return fw::Error::make(fw::errc::kPlatform,
                            "cannot open the display (is DISPLAY set to a running X server?)");
