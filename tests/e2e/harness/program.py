@@ -254,8 +254,16 @@ class Desktop:
             self.activate(window)
         self._run("xdotool", "type", "--clearmodifiers", "--delay", str(delay_ms), text)
 
+    def pointer(self):
+        """(x, y) of the pointer on the screen."""
+        out = self._run("xdotool", "getmouselocation", "--shell").stdout
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"])
+
     def move_mouse(self, x, y):
-        self._run("xdotool", "mousemove", "--sync", str(x), str(y))
+        # --sync waits for the pointer to move, and so waits forever when it is there already.
+        if self.pointer() != (x, y):
+            self._run("xdotool", "mousemove", "--sync", str(x), str(y))
 
     def click(self, x, y, button=1):
         self.move_mouse(x, y)
