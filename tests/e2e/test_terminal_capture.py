@@ -97,12 +97,13 @@ class TerminalCaptureTest(ProgramTestCase):
         poll(lambda: self.clipboard_text() == text, 10, message="the clipboard was not taken")
 
     def select_first_line(self, window):
-        """Selects the terminal's first line with a triple click, as a user would."""
+        """Selects the terminal's first line with a triple click, as a user would; returns the
+        selected text (xterm keeps the line's end with it)."""
         g = self.desktop.geometry(window)
         self.desktop.move_mouse(g.x + 30, g.y + 8)
         self.desktop._run("xdotool", "click", "--repeat", "3", "--delay", "60", "1")
-        poll(lambda: self.primary_text() == LINE, 10,
-             message=f"the line was not selected: {self.primary_text()!r}")
+        return poll(lambda: (lambda t: t if t and t.startswith(LINE) else None)(self.primary_text()),
+                    10, message=f"the line was not selected: {self.primary_text()!r}")
 
     def capture(self, prog, window):
         """Presses the shortcut with `window` in front; the capture page's query."""
@@ -123,66 +124,73 @@ class TerminalCaptureTest(ProgramTestCase):
         prog = self.start()
         terminal, window = self.start_terminal()
         job = self.job_of(terminal)
-        self.select_first_line(window)
+        selected = self.select_first_line(window)
         self.own_clipboard("the user's own copy")
 
         query = self.capture(prog, window)
 
-        self.assertEqual((query.get("initialText"), query["hadSelection"]), ([LINE], ["true"]),
+        self.assertEqual((query.get("initialText"), query["hadSelection"]), ([selected], ["true"]),
                          f"{query}\n{prog.output_tail()}")
         self.assertEqual(query["sourceTitle"], [TERMINAL_TITLE])
         self.assert_job_survives(terminal, job)
         self.assertEqual(self.clipboard_text(), "the user's own copy")
 
     def test_nothing_selected_opens_an_empty_capture_and_the_job_lives_on(self):
-        rows = ("nobody owns the selection", "another program owns the selection")
-        for row in rows:
+        for row in ("nobody owns the selection", "another program owns the selection"):
             with self.subTest(row):
                 self.server.clear()
                 prog = self.start()
-                if row == "another program owns the selection":
-                    source = self.session.spawn([GI_PYTHON, "-c", SOURCE_APP, "not from here"],
-                                                name="source", stdout=subprocess.PIPE)
-                    self.addCleanup(source.kill)
-                    self.assertEqual(source.stdout.readline().strip(), b"ready")
-                    self.desktop.activate(self.desktop.wait_for_window(
-                        name=f"^{SOURCE_TITLE}$", timeout=10))
-                    poll(lambda: self.primary_text() == "not from here", 10,
-                         message="the other program did not take the selection")
-                terminal, window = self.start_terminal()
-                job = self.job_of(terminal)
+                terminal = None
+                try:
+                    if row == "another program owns the selection":
+                        source = self.start_other(SOURCE_APP, "not from here", SOURCE_TITLE)
+                        self.desktop.activate(source)
+                        poll(lambda: self.primary_text() == "not from here", 10,
+                             message="the other program did not take the selection")
+                    terminal, window = self.start_terminal()
+                    job = self.job_of(terminal)
+                    self.desktop.activate(window)
+                    if row == "another program owns the selection":
+                        self.assertEqual(self.primary_text(), "not from here")
 
-                query = self.capture(prog, window)
+                    query = self.capture(prog, window)
 
-                self.assertEqual((query.get("initialText"), query["hadSelection"]),
-                                 (None, ["false"]), f"{query}\n{prog.output_tail()}")
-                self.assert_job_survives(terminal, job)
-                prog.stop()  # the next row starts its own
-                terminal.kill()
+                    self.assertEqual((query.get("initialText"), query["hadSelection"]),
+                                     (None, ["false"]), f"{query}\n{prog.output_tail()}")
+                    self.assert_job_survives(terminal, job)
+                finally:
+                    prog.stop()  # the next row starts its own
+                    if terminal:
+                        terminal.kill()
 
     def test_other_programs_keep_their_copy_and_the_users_clipboard(self):
-        # (row, program in front, expected text): one offers its selection apart from the
-        # clipboard, the other only copies on Ctrl+C.
-        rows = (("selection of its own", SOURCE_APP, "selected elsewhere"),
-                ("copy on Ctrl+C only", COPIES_ON_CTRL_C, "copied on request"))
-        for row, script, text in rows:
+        # (row, program in front, its title, expected text): one offers its selection apart from
+        # the clipboard, the other only copies on Ctrl+C.
+        rows = (("selection of its own", SOURCE_APP, SOURCE_TITLE, "selected elsewhere"),
+                ("copy on Ctrl+C only", COPIES_ON_CTRL_C, "Copies on Ctrl+C", "copied on request"))
+        for row, script, title, text in rows:
             with self.subTest(row):
                 self.server.clear()
                 self.own_clipboard("the user's own copy")
                 prog = self.start()
-                other = self.session.spawn([GI_PYTHON, "-c", script, text], name="other",
-                                           stdout=subprocess.PIPE)
-                self.addCleanup(other.kill)
-                self.assertEqual(other.stdout.readline().strip(), b"ready")
-                window = self.desktop.wait_for_window(pid=other.pid, timeout=10)
+                try:
+                    window = self.start_other(script, text, title)
 
-                query = self.capture(prog, window)
+                    query = self.capture(prog, window)
 
-                self.assertEqual(query.get("initialText"), [text], f"{query}\n{prog.output_tail()}")
-                self.assertEqual(self.clipboard_text(), "the user's own copy")
-                prog.stop()
-                other.kill()
+                    self.assertEqual(query.get("initialText"), [text],
+                                     f"{query}\n{prog.output_tail()}")
+                    self.assertEqual(self.clipboard_text(), "the user's own copy")
+                finally:
+                    prog.stop()  # the next row starts its own
 
+    def start_other(self, script, text, title):
+        """Another program's window (one of the scripts above, given `text`); returns it."""
+        other = self.session.spawn([GI_PYTHON, "-c", script, text], name="other",
+                                   stdout=subprocess.PIPE)
+        self.addCleanup(other.kill)
+        self.assertEqual(other.stdout.readline().strip(), b"ready")
+        return self.desktop.wait_for_window(name=f"^{title}$", pid=other.pid, timeout=10)
 
 if __name__ == "__main__":
     unittest.main()
