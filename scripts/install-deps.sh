@@ -8,10 +8,10 @@ packages=(
   build-essential cmake pkg-config ninja-build clang-format
   libasan8 libubsan1 libtsan2
   clang libclang-rt-14-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libepoxy-dev libx11-dev libxtst-dev libxi-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libepoxy-dev libx11-dev libx11-xcb-dev libxtst-dev libxi-dev
   libbrotli-dev libpng-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils x11-xserver-utils xdotool wmctrl openbox dbus dbus-x11
+  xvfb xauth x11-utils x11-xserver-utils xdotool wmctrl openbox dbus dbus-x11 xterm
   python3 python3-dbus python3-gi gir1.2-glib-2.0 gir1.2-webkit2-4.1 imagemagick
   fonts-dejavu-core ca-certificates locales minisign openssl
 )

@@ -95,6 +95,46 @@ bool update_last_capture(fw::App& app, const std::optional<std::string>& selecti
   return duplicate;
 }
 
+// The text the application in front has selected, where the system keeps it apart from the
+// clipboard; nothing when it does not, or that application does not own it.
+std::optional<std::string> front_selection(fw::ForegroundWindowBackend& front) {
+  auto read = front.read_front_selection();
+  fw::drop_error(read, "an owner that does not answer leaves the other roads to try");
+  if (!read) return std::nullopt;
+  return std::move(read).value();
+}
+
+// The clipboard road: the front application copies its selection on a simulated Ctrl+C, and the
+// user's clipboard text is put back afterwards. Nothing when nothing was copied.
+std::optional<std::string> copy_through_clipboard(fw::App& app, const Board& board) {
+  app.clock().sleep_for(kBeforeGrab);
+  const std::optional<std::string> previous = read_clipboard(board);
+  const std::string sentinel = make_sentinel(app);
+  fw::drop_error(
+      with_clipboard<void>(
+          board, [&](fw::ClipboardBackend& clipboard) { return clipboard.write_text(sentinel); }),
+      "a failed write leaves the old text, which then reads back as the selection");
+
+  if (!send_copy_keys(app)) {
+    restore(board, previous, false);
+    std::fputs(kBlankLine, stderr);
+    std::fflush(stderr);
+    return std::nullopt;
+  }
+  std::optional<std::string> selection;
+  app.clock().sleep_for(kFirstRead);
+  std::optional<std::string> first = read_clipboard(board);
+  if (first && *first == sentinel) {
+    app.clock().sleep_for(kSecondRead);
+    std::optional<std::string> second = read_clipboard(board);
+    if (second && *second != sentinel) selection = std::move(second);
+  } else {
+    selection = std::move(first);
+  }
+  restore(board, previous, selection.has_value());
+  return selection;
+}
+
 }  // namespace
 
 void restore_clipboard(fw::App& app, const std::optional<std::string>& previous, bool copied) {
@@ -118,36 +158,18 @@ CaptureResult capture_selection(fw::App& app) {
     }
   }
 
-  app.clock().sleep_for(kBeforeGrab);
   // Our own window would see the keystrokes only after the grab, which holds the main thread: its
   // copy would then replace the text put back. So it gets none, and the clipboard stays as it is.
   if (front && front->keyboard_focus_is_ours()) return result;
-  const std::optional<std::string> previous = read_clipboard(board);
-  const std::string sentinel = make_sentinel(app);
-  fw::drop_error(
-      with_clipboard<void>(
-          board, [&](fw::ClipboardBackend& clipboard) { return clipboard.write_text(sentinel); }),
-      "a failed write leaves the old text, which then reads back as the selection");
 
-  std::optional<std::string> selection;
-  if (!send_copy_keys(app)) {
-    restore(board, previous, false);
-    std::fputs(kBlankLine, stderr);
-    std::fflush(stderr);
-  } else {
-    app.clock().sleep_for(kFirstRead);
-    std::optional<std::string> first = read_clipboard(board);
-    if (first && *first == sentinel) {
-      app.clock().sleep_for(kSecondRead);
-      std::optional<std::string> second = read_clipboard(board);
-      if (second && *second != sentinel) selection = std::move(second);
-    } else {
-      selection = std::move(first);
-    }
-    restore(board, previous, selection.has_value());
-    result.truncated = selection && truncate_chars(*selection, kTruncateLimit).second;
-  }
-
+  // What the application in front has selected, where the system keeps it apart from the
+  // clipboard: no key press, and the user's clipboard stays untouched.
+  std::optional<std::string> selection = front ? front_selection(*front) : std::nullopt;
+  // Ctrl+C in a terminal interrupts the running program, so a terminal gets no keys: without a
+  // selection of its own the capture opens empty.
+  const bool terminal = !selection && front && front->front_is_terminal();
+  if (!selection && !terminal) selection = copy_through_clipboard(app, board);
+  result.truncated = selection && truncate_chars(*selection, kTruncateLimit).second;
   result.duplicate = update_last_capture(app, selection);
   result.had_selection = selection.has_value();
   result.text = std::move(selection);

@@ -8,11 +8,14 @@
 
 namespace hm {
 
-// Copies the text selected in the application in front through the clipboard: notes the window
-// in front, saves the clipboard's text, puts a sentinel on the clipboard, simulates Ctrl+C,
-// reads the clipboard back and puts the user's text back. Main thread; holds it for the waits
-// (380 ms, 730 ms when the copy comes late). Never fails: every failure is folded into the
-// result.
+// Takes the text selected in the application in front. Where the system keeps a selection apart
+// from the clipboard and that application owns it, that text is read, with no key press and the
+// clipboard untouched. Otherwise a terminal (where Ctrl+C interrupts) gives no selection, and any
+// other application is asked through the clipboard: notes the window in front, saves the
+// clipboard's text, puts a sentinel on the clipboard, simulates Ctrl+C, reads the clipboard back
+// and puts the user's text back. Main thread; holds it for the waits (380 ms on the clipboard
+// road, 730 ms when the copy comes late; up to 1 s for an owner slow to send its selection).
+// Never fails: every failure is folded into the result.
 CaptureResult capture_selection(fw::App& app);
 
 // Puts the user's clipboard text back after a grab: writes `previous` when there was one;

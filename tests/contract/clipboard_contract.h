@@ -87,8 +87,29 @@ TYPED_TEST_P(ClipboardContract, WrittenTextLeavesWithItsHandle) {
   EXPECT_EQ(this->read(*reader), std::nullopt);
 }
 
+inline const TextRow kNotUtf8[] = {
+    {"StrayByte", "caf\xe9"},      {"CutSequence", "ab\xe2\x82"},         {"Overlong", "\xc0\xaf"},
+    {"Surrogate", "\xed\xa0\x80"}, {"BeyondUnicode", "\xf4\x90\x80\x80"},
+};
+
+// Texts are UTF-8: a write of anything else is refused and the clipboard keeps what it held.
+TYPED_TEST_P(ClipboardContract, TextThatIsNotUtf8IsRefusedAndTheOldTextStays) {
+  auto board = this->open();
+  ASSERT_TRUE(board);
+  ASSERT_TRUE(board->write_text("kept").ok());
+  for (const TextRow& row : kNotUtf8) {
+    SCOPED_TRACE(row.name);
+    auto written = board->write_text(row.text);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().code, fw::errc::kInvalidArgument);
+    this->env.settle();
+    EXPECT_EQ(this->read(*board), std::optional<std::string>("kept"));
+  }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(ClipboardContract, WrittenTextReadsBackExactly,
                             ClearedClipboardHasNoText, AnotherHandleReadsTheWrittenText,
-                            WrittenTextLeavesWithItsHandle);
+                            WrittenTextLeavesWithItsHandle,
+                            TextThatIsNotUtf8IsRefusedAndTheOldTextStays);
 
 }  // namespace hm::contract

@@ -14,7 +14,9 @@ namespace hm::fake {
 // The system clipboard: one per fake platform, shared by every handle made from it. Records
 // each access, can be kept busy for a number of accesses, and can play an application that
 // copies its selection some time after it received Ctrl+C. As on a real desktop, a text that a
-// handle wrote is offered by that handle: it leaves the clipboard when the handle goes.
+// handle wrote is offered by that handle: it leaves the clipboard when the handle goes. Texts are
+// UTF-8 both ways, as in the GTK backend: `text` set to anything else stands for another
+// program's text that cannot be read.
 class FakeClipboard final : public fw::ClipboardBackend {
  public:
   explicit FakeClipboard(const fw::Clock& clock) : clock_(clock) {}

@@ -8,6 +8,10 @@ class Handle final : public fw::ForegroundWindowBackend {
   explicit Handle(FakeForegroundWindow& front) : front_(front) {}
   fw::Result<fw::ForegroundWindowInfo> describe() override { return front_.describe(); }
   bool keyboard_focus_is_ours() override { return front_.keyboard_focus_is_ours(); }
+  fw::Result<std::optional<std::string>> read_front_selection() override {
+    return front_.read_front_selection();
+  }
+  bool front_is_terminal() override { return front_.front_is_terminal(); }
 
  private:
   FakeForegroundWindow& front_;

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "framework/facilities/foreground_window.h"
 
 namespace hm::fake {
 
-// The window in front, as the test sets it: a title and application, or a failure.
+// The window in front, as the test sets it: a title and application, or a failure; whether it is
+// a terminal, and the text it has selected where the system keeps one apart from the clipboard.
 class FakeForegroundWindow final : public fw::ForegroundWindowBackend {
  public:
   fw::Result<fw::ForegroundWindowInfo> describe() override {
@@ -15,6 +18,11 @@ class FakeForegroundWindow final : public fw::ForegroundWindowBackend {
   }
 
   bool keyboard_focus_is_ours() override { return focus_ours; }
+  fw::Result<std::optional<std::string>> read_front_selection() override {
+    ++selection_reads;
+    return front_selection;
+  }
+  bool front_is_terminal() override { return terminal; }
 
   // A query handle as the platform hands it out.
   std::unique_ptr<fw::ForegroundWindowBackend> open_handle();
@@ -23,6 +31,11 @@ class FakeForegroundWindow final : public fw::ForegroundWindowBackend {
       fw::Error::make(fw::errc::kNotFound, "no window is in front");
   int queries = 0;
   bool focus_ours = false;  // typed keys go to one of our own windows
+  bool terminal = false;    // the application in front is a terminal
+  // As on a system with no selection apart from the clipboard, unless a test says otherwise.
+  fw::Result<std::optional<std::string>> front_selection =
+      fw::unavailable("a selection apart from the clipboard");
+  int selection_reads = 0;
 };
 
 }  // namespace hm::fake

@@ -32,6 +32,15 @@ struct FakeDesktop {
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, ClipboardContract, FakeDesktop);
+
+// Another program's text that is not UTF-8 is a failed read, as in the GTK backend.
+TEST(FakeClipboardText, NotUtf8FromAnotherProgramIsAFailedRead) {
+  FakeDesktop desktop;
+  desktop.clipboard.text = "caf\xe9";
+  auto read = desktop.open_clipboard()->read_text();
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().code, fw::errc::kPlatform);
+}
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, KeySimulatorContract, FakeDesktop);
 
 }  // namespace

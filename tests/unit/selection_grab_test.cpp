@@ -169,6 +169,7 @@ TEST_F(SelectionGrab, DuplicateOnlyForTheSameBytesAsTheLastCopy) {
 TEST_F(SelectionGrab, OurOwnWindowInFrontGetsNoKeysAndTheClipboardStaysAsItIs) {
   shell.platform.foreground.focus_ours = true;
   shell.platform.foreground.answer = fw::ForegroundWindowInfo{"Harrowmint", "harrowmint-desktop"};
+  shell.platform.foreground.front_selection = std::optional<std::string>("words on our page");
   clipboard().text = "mine";
   clipboard().copy_on_ctrl_c("words on our page");
   shell.app->try_state<fw::Guarded<LastCapture>>()->lock()->text = "earlier";
@@ -182,7 +183,94 @@ TEST_F(SelectionGrab, OurOwnWindowInFrontGetsNoKeysAndTheClipboardStaysAsItIs) {
   EXPECT_TRUE(clipboard().log.empty());
   EXPECT_EQ(clipboard().text, "mine");
   EXPECT_TRUE(keys().log.empty());
+  EXPECT_EQ(shell.platform.foreground.selection_reads, 0);
   EXPECT_EQ(last_capture(), "earlier");
+}
+
+// ---- Which road the grab takes ----
+
+struct RoadCase {
+  const char* name;
+  fw::Result<std::optional<std::string>>
+      front_selection;  // what the front application has selected
+  bool terminal;        // the front application is a terminal
+  std::optional<std::string> selection;
+  bool through_clipboard;  // Ctrl+C sent, the clipboard used and put back
+};
+
+class GrabRoads : public SelectionGrab, public ::testing::WithParamInterface<RoadCase> {};
+
+TEST_P(GrabRoads, OwnSelectionFirstNoKeysForATerminalElseTheClipboard) {
+  const RoadCase& c = GetParam();
+  shell.platform.foreground.answer = fw::ForegroundWindowInfo{"~/src: make", "xterm"};
+  shell.platform.foreground.front_selection = c.front_selection;
+  shell.platform.foreground.terminal = c.terminal;
+  clipboard().text = "mine";
+  clipboard().copy_on_ctrl_c("copied");
+  const auto start = clock().now();
+
+  CaptureResult result = grab();
+
+  EXPECT_EQ(result, (CaptureResult{c.selection, false, "xterm", "~/src: make",
+                                   c.selection.has_value(), false}));
+  EXPECT_EQ(clipboard().text, "mine");
+  EXPECT_TRUE(keys().down().empty());
+  if (c.through_clipboard) {
+    EXPECT_EQ(keys().log, (std::vector<std::string>{"press Control", "press C", "release C",
+                                                    "release Control"}));
+    EXPECT_EQ(clipboard().log.back(), "write mine");
+  } else {
+    // Not a key, not a clipboard access, and the main thread is not held for the keys to settle.
+    EXPECT_TRUE(keys().log.empty());
+    EXPECT_EQ(keys().sessions, 0u);
+    EXPECT_TRUE(clipboard().log.empty());
+    EXPECT_EQ(clock().now(), start);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GrabRoads,
+    ::testing::Values(
+        RoadCase{"FrontAppsOwnSelection", std::optional<std::string>("a selected line"), false,
+                 "a selected line", false},
+        RoadCase{"TerminalsOwnSelection", std::optional<std::string>("$ make all"), true,
+                 "$ make all", false},
+        RoadCase{"OwnEmptySelectionIsASelection", std::optional<std::string>(""), false, "", false},
+        RoadCase{"TerminalWithoutASelectionOfItsOwnGetsNoKeys", std::optional<std::string>(), true,
+                 std::nullopt, false},
+        RoadCase{"TerminalWhoseOwnerDoesNotAnswerGetsNoKeys",
+                 fw::Error::make(fw::errc::kPlatform, "the owner did not answer"), true,
+                 std::nullopt, false},
+        RoadCase{"TerminalOnASystemWithoutSuchSelectionGetsNoKeys",
+                 fw::unavailable("a selection apart from the clipboard"), true, std::nullopt,
+                 false},
+        RoadCase{"OtherAppWithoutASelectionOfItsOwnCopies", std::optional<std::string>(), false,
+                 "copied", true},
+        RoadCase{"OtherAppWhoseOwnerDoesNotAnswerCopies",
+                 fw::Error::make(fw::errc::kPlatform, "the owner did not answer"), false, "copied",
+                 true},
+        RoadCase{"SystemWithoutSuchSelectionCopies",
+                 fw::unavailable("a selection apart from the clipboard"), false, "copied", true}),
+    [](const auto& info) { return info.param.name; });
+
+// The text's rules hold whichever road gave it.
+TEST_F(SelectionGrab, TruncatedAndDuplicateAcrossRoads) {
+  const std::string long_line(2001, 'z');
+  shell.platform.foreground.front_selection = std::optional(long_line);
+  CaptureResult own = grab();
+  EXPECT_TRUE(own.truncated);
+  EXPECT_EQ(own.text, long_line);
+  EXPECT_FALSE(own.duplicate);
+
+  shell.platform.foreground.front_selection = std::optional<std::string>();
+  clipboard().copy_on_ctrl_c(long_line);
+  CaptureResult copied = grab();
+  EXPECT_TRUE(copied.truncated);
+  EXPECT_TRUE(copied.duplicate);
+
+  shell.platform.foreground.terminal = true;  // no selection: the last capture stays
+  EXPECT_FALSE(grab().duplicate);
+  EXPECT_EQ(last_capture(), long_line);
 }
 
 // ---- Key simulation unavailable or failing: the blank path ----

@@ -7,8 +7,10 @@
 
 namespace hm::fw {
 
-// The system clipboard's Unicode text. Main thread only. A text that it wrote reads back
-// exactly as written.
+// The system clipboard's Unicode text. Main thread only. Texts are UTF-8 (NUL bytes allowed) both
+// ways: a write of anything else fails with errc::kInvalidArgument and leaves the clipboard as it
+// was; a text on the clipboard that is not valid UTF-8 (and cannot be converted) is a failed read
+// with errc::kPlatform. A text that it wrote reads back exactly as written.
 class ClipboardBackend {
  public:
   virtual ~ClipboardBackend() = default;

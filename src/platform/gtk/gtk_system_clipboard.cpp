@@ -4,9 +4,9 @@
 #include <gdk/gdkx.h>
 
 #include <chrono>
-#include <string_view>
 
 #include "framework/main_thread.h"
+#include "platform/gtk/utf8_text.h"
 #include "platform/gtk/x11_own_window.h"
 
 namespace hm::gtk {
@@ -32,27 +32,6 @@ const GtkTargetEntry kTargets[] = {
 
 fw::Error clipboard_error(std::string message) {
   return fw::Error::make(fw::errc::kPlatform, std::move(message));
-}
-
-// GLib's check refuses NUL bytes, which a text may hold: each piece between them is checked.
-bool is_utf8(std::string_view text) {
-  while (true) {
-    const auto nul = text.find('\0');
-    const auto piece = text.substr(0, nul);
-    if (!g_utf8_validate_len(piece.data(), piece.size(), nullptr)) return false;
-    if (nul == std::string_view::npos) return true;
-    text.remove_prefix(nul + 1);
-  }
-}
-
-std::optional<std::string> latin1_to_utf8(const std::string& text) {
-  gsize size = 0;
-  gchar* converted = g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8", "ISO-8859-1",
-                               nullptr, &size, nullptr);
-  if (converted == nullptr) return std::nullopt;
-  std::string result(converted, size);
-  g_free(converted);
-  return result;
 }
 
 void set_bytes(GtkSelectionData* data, GdkAtom type, const char* bytes, size_t size) {
@@ -139,20 +118,7 @@ fw::Result<std::optional<std::string>> GtkSystemClipboard::read_text() {
 }
 
 fw::Result<std::optional<std::string>> GtkSystemClipboard::read_from_other_program() {
-  // UTF8_STRING by its length, so NUL bytes survive; else Latin-1 STRING.
-  const auto deadline = std::chrono::steady_clock::now() + kReadBound;
-  auto utf8 = reader_->read("CLIPBOARD", "UTF8_STRING", deadline);
-  if (!utf8) return utf8.error();
-  if (*utf8) {
-    if (!is_utf8(**utf8)) return clipboard_error("the clipboard's text is not valid UTF-8");
-    return utf8;
-  }
-  auto latin1 = reader_->read("CLIPBOARD", "STRING", deadline);
-  if (!latin1) return latin1.error();
-  if (!*latin1) return std::optional<std::string>();
-  auto text = latin1_to_utf8(**latin1);
-  if (!text) return clipboard_error("the clipboard's text cannot be converted");
-  return text;
+  return reader_->read_text("CLIPBOARD", std::chrono::steady_clock::now() + kReadBound);
 }
 
 // Another part of this process holds the clipboard (a web view's copy): GTK answers it at once.
@@ -181,6 +147,9 @@ fw::Result<std::optional<std::string>> GtkSystemClipboard::read_in_process() {
 
 fw::Result<void> GtkSystemClipboard::write_text(const std::string& text) {
   fw::expect_main_thread(loop_, "ClipboardBackend::write_text");
+  if (!is_utf8(text)) {
+    return fw::Error::make(fw::errc::kInvalidArgument, "the text is not valid UTF-8");
+  }
   if (!gtk_clipboard_set_with_owner(clipboard_, kTargets, G_N_ELEMENTS(kTargets),
                                     &GtkSystemClipboard::serve, &GtkSystemClipboard::forget,
                                     owner_.get())) {

@@ -1,11 +1,15 @@
 #include "platform/gtk/x11_foreground_window.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gdk/gdkx.h>
+#include <strings.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <optional>
@@ -15,12 +19,26 @@
 #include "framework/main_thread.h"
 #include "platform/gtk/x11_error_trap.h"
 #include "platform/gtk/x11_own_window.h"
+#include "platform/gtk/x11_selection_reader.h"
+#include "platform/posix/pty_master.h"
 
 namespace hm::gtk {
 namespace {
 
 // Longest property read, in 32-bit units: a title of 256 KiB is plenty.
 constexpr long kMaxPropertyLongs = 1 << 16;
+
+// The whole read of the front application's selection ends by then, as a clipboard read does.
+constexpr std::chrono::milliseconds kSelectionReadBound{1000};
+
+// WM_CLASS names of well-known terminals, for one whose process cannot be looked at (another
+// host's, or one that keeps its pseudo-terminal in a helper process).
+constexpr const char* kTerminalClasses[] = {
+    "xterm",   "uxterm",         "urxvt",         "rxvt",        "gnome-terminal-server",
+    "konsole", "xfce4-terminal", "mate-terminal", "lxterminal",  "terminator",
+    "tilix",   "alacritty",      "kitty",         "st-256color", "foot",
+    "wezterm",
+};
 
 // Raw items of a property of the given type ("AnyPropertyType" for any); nothing when unset.
 struct Property {
@@ -112,13 +130,19 @@ std::optional<std::string> executable_name(unsigned long pid) {
   return name;
 }
 
-std::string application_name(Display* display, Window window) {
-  // _NET_WM_PID is only meaningful for a client on this host.
+// The process id that _NET_WM_PID names, when the window's client runs on this host (the only
+// place where that id means anything).
+std::optional<int64_t> local_pid(Display* display, Window window) {
   auto machine = read_text(display, window, XA_WM_CLIENT_MACHINE);
-  if (!machine || *machine == local_host_name()) {
-    if (auto pid = read_cardinal(display, window, "_NET_WM_PID", XA_CARDINAL); pid && *pid > 0) {
-      if (auto name = executable_name(*pid)) return *name;
-    }
+  if (machine && *machine != local_host_name()) return std::nullopt;
+  auto pid = read_cardinal(display, window, "_NET_WM_PID", XA_CARDINAL);
+  if (!pid || *pid == 0) return std::nullopt;
+  return static_cast<int64_t>(*pid);
+}
+
+std::string application_name(Display* display, Window window) {
+  if (auto pid = local_pid(display, window)) {
+    if (auto name = executable_name(static_cast<unsigned long>(*pid))) return *name;
   }
   // The instance name defaults to the program's name; the class name is its capitalised form.
   XClassHint hint{};
@@ -133,6 +157,38 @@ std::string application_name(Display* display, Window window) {
     if (hint.res_class != nullptr) XFree(hint.res_class);
   }
   return name;
+}
+
+bool has_terminal_class(Display* display, Window window) {
+  XClassHint hint{};
+  if (!XGetClassHint(display, window, &hint)) return false;
+  bool terminal = false;
+  for (const char* name : {hint.res_name, hint.res_class}) {
+    for (const char* known : kTerminalClasses) {
+      terminal = terminal || (name != nullptr && strcasecmp(name, known) == 0);
+    }
+  }
+  if (hint.res_name != nullptr) XFree(hint.res_name);
+  if (hint.res_class != nullptr) XFree(hint.res_class);
+  return terminal;
+}
+
+// The X client (connection) that made a window: the bits of its id outside the resource-id
+// mask. The server gives every client the same mask, as our own connection's set-up tells.
+unsigned long client_of(Display* display, unsigned long xid) {
+  const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(display));
+  return xid & ~static_cast<unsigned long>(setup->resource_id_mask);
+}
+
+unsigned long own_client(Display* display) {
+  return client_of(display, xcb_get_setup(XGetXCBConnection(display))->resource_id_base);
+}
+
+std::optional<Window> active_window(Display* display) {
+  const auto active =
+      read_cardinal(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  if (!active || *active == None) return std::nullopt;
+  return static_cast<Window>(*active);
 }
 
 fw::Error foreground_error(std::string message) {
@@ -155,9 +211,8 @@ fw::Result<fw::ForegroundWindowInfo> X11ForegroundWindow::describe() {
   Display* display = GDK_DISPLAY_XDISPLAY(display_);
   // The window may go away between any two requests.
   X11ErrorTrap trap(display_);
-  const auto active =
-      read_cardinal(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-  if (!active || *active == None) return foreground_error("no window is active");
+  const auto active = active_window(display);
+  if (!active) return foreground_error("no window is active");
   const Window window = *active;
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, window, &attributes)) {
@@ -200,6 +255,50 @@ bool X11ForegroundWindow::keyboard_focus_is_ours() {
     window = parent;
   }
   return trap.pop() == 0 && ours;
+}
+
+fw::Result<std::optional<std::string>> X11ForegroundWindow::read_front_selection() {
+  fw::expect_main_thread(loop_, "ForegroundWindowBackend::read_front_selection");
+  Display* display = GDK_DISPLAY_XDISPLAY(display_);
+  const auto active = active_window(display);
+  const Window owner = XGetSelectionOwner(display, XA_PRIMARY);
+  if (!active || owner == None) return std::optional<std::string>();
+  // The owner's window and the active one come from one connection: one application. A toolkit
+  // may own the selection through a hidden window of its own, so the window tree tells nothing.
+  // This process itself could not answer while the read holds its main loop.
+  const unsigned long client = client_of(display, owner);
+  if (client != client_of(display, *active) || client == own_client(display) ||
+      is_own_x11_window(display_, owner)) {
+    return std::optional<std::string>();
+  }
+  if (!reader_) {
+    auto opened = X11SelectionReader::open(gdk_display_get_name(display_));
+    if (!opened) return opened.error();
+    reader_ = std::move(opened).value();
+  }
+  auto text = reader_->read_text("PRIMARY", std::chrono::steady_clock::now() + kSelectionReadBound);
+  // Another application that took the selection meanwhile may have answered instead.
+  if (XGetSelectionOwner(display, XA_PRIMARY) != owner) return std::optional<std::string>();
+  return text;
+}
+
+// A terminal emulator holds the master side of the pseudo-terminal its shell runs on; the class
+// names cover one whose process cannot be looked at. An application that merely embeds a terminal
+// counts too: at worst it gets an empty capture instead of an interrupt.
+bool X11ForegroundWindow::front_is_terminal() {
+  fw::expect_main_thread(loop_, "ForegroundWindowBackend::front_is_terminal");
+  Display* display = GDK_DISPLAY_XDISPLAY(display_);
+  X11ErrorTrap trap(display_);  // the window may go away while it is read
+  const auto active = active_window(display);
+  if (!active) return false;
+  bool terminal = false;
+  if (auto pid = local_pid(display, *active)) {
+    terminal = posix::holds_pty_master(*pid).value_or(false);
+  }
+  terminal = terminal || has_terminal_class(display, *active);
+  // An error means the window went away part-way; what was read before it still counts.
+  static_cast<void>(trap.pop());
+  return terminal;
 }
 
 }  // namespace hm::gtk

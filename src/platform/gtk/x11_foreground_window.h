@@ -3,9 +3,12 @@
 #include <gdk/gdk.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "framework/event_loop.h"
 #include "framework/facilities/foreground_window.h"
+#include "platform/gtk/x11_selection_reader.h"
 
 namespace hm::gtk {
 
@@ -13,6 +16,10 @@ namespace hm::gtk {
 // _NET_WM_NAME, else WM_NAME; its application name is the executable's name (without its last
 // extension) of the process that _NET_WM_PID names on this host, else the WM_CLASS instance name.
 // Fails when no window is active or the window went away while it was read. Main thread.
+//
+// The front application's selection is the PRIMARY selection when its owner window comes from the
+// same X connection as the active window; it is read on a connection of its own, as the clipboard
+// reads another program's text, so no event is handled while the grab waits.
 class X11ForegroundWindow final : public fw::ForegroundWindowBackend {
  public:
   // Fails with "unavailable" when GDK's display is not an X11 one.
@@ -22,6 +29,10 @@ class X11ForegroundWindow final : public fw::ForegroundWindowBackend {
   // The X input focus (or, with the focus on PointerRoot, the window under the pointer) or one
   // of its ancestors is a window of this process.
   bool keyboard_focus_is_ours() override;
+  fw::Result<std::optional<std::string>> read_front_selection() override;
+  // The active window's process (on this host) holds a pseudo-terminal master, or its WM_CLASS
+  // names a well-known terminal.
+  bool front_is_terminal() override;
 
  private:
   X11ForegroundWindow(const fw::EventLoop& loop, GdkDisplay* display)
@@ -29,6 +40,7 @@ class X11ForegroundWindow final : public fw::ForegroundWindowBackend {
 
   const fw::EventLoop& loop_;
   GdkDisplay* display_;  // GDK's default display; open for the life of the process
+  std::unique_ptr<X11SelectionReader> reader_;  // opened on the first selection read
 };
 
 }  // namespace hm::gtk

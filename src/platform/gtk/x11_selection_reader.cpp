@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/gtk/utf8_text.h"
+
 namespace hm::gtk {
 namespace {
 
@@ -148,6 +150,22 @@ fw::Result<std::optional<std::string>> X11SelectionReader::read(const char* sele
   }
   if (value->format != 8) return reader_error(std::string(target) + " data is not text");
   return std::optional(std::move(value->bytes));
+}
+
+fw::Result<std::optional<std::string>> X11SelectionReader::read_text(const char* selection,
+                                                                     Deadline deadline) {
+  auto utf8 = read(selection, "UTF8_STRING", deadline);
+  if (!utf8) return utf8.error();
+  if (*utf8) {
+    if (!is_utf8(**utf8)) return reader_error(std::string(selection) + " text is not valid UTF-8");
+    return utf8;
+  }
+  auto latin1 = read(selection, "STRING", deadline);
+  if (!latin1) return latin1.error();
+  if (!*latin1) return std::optional<std::string>();
+  auto text = latin1_to_utf8(**latin1);
+  if (!text) return reader_error(std::string(selection) + " text cannot be converted");
+  return text;
 }
 
 fw::Result<std::string> X11SelectionReader::read_increments(unsigned long window,

@@ -30,6 +30,10 @@ class X11SelectionReader {
   // target. Fails when the whole answer, all its parts included, has not come by `deadline`.
   fw::Result<std::optional<std::string>> read(const char* selection, const char* target,
                                               Deadline deadline);
+  // The selection's text as UTF-8: UTF8_STRING by its length (NUL bytes survive), else Latin-1
+  // STRING converted; nothing when it has no owner or the owner offers neither. Fails as read()
+  // does, and when the text is not valid UTF-8 or cannot be converted (errc::kPlatform).
+  fw::Result<std::optional<std::string>> read_text(const char* selection, Deadline deadline);
 
  private:
   explicit X11SelectionReader(_XDisplay* display);
