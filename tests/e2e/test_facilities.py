@@ -1,5 +1,6 @@
 """The tray icon on the session bus and the system-wide capture shortcut, on the real program."""
 import sys
+import time
 import unittest
 from pathlib import Path
 
@@ -56,10 +57,26 @@ class TrayTest(ProgramTestCase):
         self.watcher.wait_for_unregistered()
 
     def test_clicks_on_the_icon_itself_do_nothing(self):
+        main = self.desktop.wait_for_window(name="^Harrowmint$", timeout=30)
+        self.desktop.activate(main)
+        before = self.item.menu_items()
         self.item.activate(10, 10)
         self.item.secondary_activate(10, 10)
-        self.assertTrue(self.prog.running())
-        self.assertEqual(self.desktop.search(name="Quick capture"), [])
+        # The control: a menu click sent after the icon clicks is handled after them, so once its
+        # pill shows, anything the clicks did on the main thread has happened; a second more
+        # gives work they might have started elsewhere its time.
+        self.item.click("Show Now pill")
+        pill = self.desktop.wait_for_window(name="^Harrowmint — Now$", timeout=30)
+        time.sleep(1)
+        self.assertTrue(self.prog.running(), self.prog.output_tail())
+        self.assertEqual(sorted(self.desktop.search(name="Harrowmint")), sorted([main, pill]),
+                         "a click on the icon opened or closed a window")
+        self.assertEqual(self.desktop.active_window(), main, "a click on the icon moved the focus")
+        self.assertNotIn("_NET_WM_STATE_HIDDEN", self.desktop.wm_state(main))
+        after = self.item.menu_items()
+        self.assertEqual([(n.label, n.toggle_state) for n in after if n.label != "Hide Now pill"],
+                         [(n.label, n.toggle_state) for n in before if n.label != "Show Now pill"],
+                         "a click on the icon changed a switch")
 
 
 class NoTrayHostTest(ProgramTestCase):
