@@ -57,9 +57,11 @@ class TrayTest(ProgramTestCase):
         self.watcher.wait_for_unregistered()
 
     def test_clicks_on_the_icon_itself_do_nothing(self):
+        # The main window closed to the tray, so a click that opened or toggled it would show.
         main = self.desktop.wait_for_window(name="^Harrowmint$", timeout=30)
-        self.desktop.activate(main)
-        before = self.item.menu_items()
+        self.desktop.close(main)
+        self.desktop.wait_for_no_window(name="^Harrowmint$", timeout=10)
+        before = [(n.label, n.toggle_state) for n in self.item.menu_items()]
         self.item.activate(10, 10)
         self.item.secondary_activate(10, 10)
         # The control: a menu click sent after the icon clicks is handled after them, so once its
@@ -69,13 +71,12 @@ class TrayTest(ProgramTestCase):
         pill = self.desktop.wait_for_window(name="^Harrowmint — Now$", timeout=30)
         time.sleep(1)
         self.assertTrue(self.prog.running(), self.prog.output_tail())
-        self.assertEqual(sorted(self.desktop.search(name="Harrowmint")), sorted([main, pill]),
-                         "a click on the icon opened or closed a window")
-        self.assertEqual(self.desktop.active_window(), main, "a click on the icon moved the focus")
-        self.assertNotIn("_NET_WM_STATE_HIDDEN", self.desktop.wm_state(main))
-        after = self.item.menu_items()
-        self.assertEqual([(n.label, n.toggle_state) for n in after if n.label != "Hide Now pill"],
-                         [(n.label, n.toggle_state) for n in before if n.label != "Show Now pill"],
+        # Every window of ours carries the name: the main window, the pill, the capture window.
+        self.assertEqual(self.desktop.search(name="Harrowmint"), [pill],
+                         "a click on the icon opened a window")
+        after = [(n.label, n.toggle_state) for n in self.item.menu_items()]
+        self.assertEqual(after, [("Hide Now pill", 1) if label == "Show Now pill" else (label, state)
+                                 for label, state in before],
                          "a click on the icon changed a switch")
 
 
