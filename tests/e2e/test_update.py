@@ -128,9 +128,10 @@ class UpdateTest(ProgramTestCase):
         self.feed.serve(self.feed.manifest_path, Route(body=self.manifest()))
         self.feed.serve(PACKAGE_PATH, Route(body=INSTALLER))
         prog = self.start()
-        self.quit_from_tray(prog, self.watcher.wait_for_item(30))
-        self.assertLess(time.monotonic() - self.started, 9.0,
-                        "the program was not quit within 10 s of its start; nothing to see")
+        item = self.watcher.wait_for_item(30)
+        chosen = time.monotonic() - self.started
+        self.quit_from_tray(prog, item)
+        self.assertLess(chosen, 9.0, "Quit came too late to show anything")
         time.sleep(1)  # real time: a request sent on the way out would have arrived
         self.assertEqual(self.feed.requested_paths(), [])
         self.assertFalse(self.marker.exists(), "an installer ran")
