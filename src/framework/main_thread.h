@@ -18,11 +18,14 @@ inline constexpr bool kThreadChecks = HARROWMINT_THREAD_CHECKS != 0;
 [[noreturn]] void fail_off_main_thread(const char* entry);
 
 // Stops the program at once when `entry`, which belongs to the main thread, runs elsewhere: a
-// wrong thread would otherwise show only as a rare race. No cost without the checks.
+// wrong thread would otherwise show only as a rare race. In every build.
+inline void check_main_thread(const EventLoop& loop, const char* entry) {
+  if (!loop.is_main_thread()) fail_off_main_thread(entry);
+}
+
+// check_main_thread where the checks are on; no cost without them.
 inline void expect_main_thread(const EventLoop& loop, const char* entry) {
-  if constexpr (kThreadChecks) {
-    if (!loop.is_main_thread()) fail_off_main_thread(entry);
-  }
+  if constexpr (kThreadChecks) check_main_thread(loop, entry);
 }
 
 // Runs `fn` on the main thread and returns its result. On the main thread it runs at once;

@@ -1,5 +1,6 @@
 """The tray icon on the session bus and the system-wide capture shortcut, on the real program."""
 import sys
+import time
 import unittest
 from pathlib import Path
 
@@ -56,10 +57,27 @@ class TrayTest(ProgramTestCase):
         self.watcher.wait_for_unregistered()
 
     def test_clicks_on_the_icon_itself_do_nothing(self):
+        # The main window closed to the tray, so a click that opened or toggled it would show.
+        main = self.desktop.wait_for_window(name="^Harrowmint$", timeout=30)
+        self.desktop.close(main)
+        self.desktop.wait_for_no_window(name="^Harrowmint$", timeout=10)
+        before = [(n.label, n.toggle_state) for n in self.item.menu_items()]
         self.item.activate(10, 10)
         self.item.secondary_activate(10, 10)
-        self.assertTrue(self.prog.running())
-        self.assertEqual(self.desktop.search(name="Quick capture"), [])
+        # The control: a menu click sent after the icon clicks is handled after them, so once its
+        # pill shows, anything the clicks did on the main thread has happened; a second more
+        # gives work they might have started elsewhere its time.
+        self.item.click("Show Now pill")
+        pill = self.desktop.wait_for_window(name="^Harrowmint — Now$", timeout=30)
+        time.sleep(1)
+        self.assertTrue(self.prog.running(), self.prog.output_tail())
+        # Every window of ours carries the name: the main window, the pill, the capture window.
+        self.assertEqual(self.desktop.search(name="Harrowmint"), [pill],
+                         "a click on the icon opened a window")
+        after = [(n.label, n.toggle_state) for n in self.item.menu_items()]
+        self.assertEqual(after, [("Hide Now pill", 1) if label == "Show Now pill" else (label, state)
+                                 for label, state in before],
+                         "a click on the icon changed a switch")
 
 
 class NoTrayHostTest(ProgramTestCase):

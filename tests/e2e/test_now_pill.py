@@ -91,6 +91,24 @@ class NowPillTest(ProgramTestCase):
         again = self.desktop.geometry(pill)
         self.assertEqual((again.x, again.y), (moved.x, moved.y))
 
+    def test_closing_the_pill_hides_it_and_turns_the_tray_item_back(self):
+        self.start_with_task()
+        tray, pill = self.show_pill_from_tray()
+        place = self.desktop.geometry(pill)
+        self.assertTrue(poll(lambda: (self.prefs() or {}).get("pillVisible"), 10))
+        self.desktop.close(pill)
+        self.desktop.wait_for_no_window(name=PILL_TITLE, timeout=10)
+        poll(lambda: any(n.label == "Show Now pill" for n in tray.menu_items()), 10,
+             message=f"the tray still offers {[n.label for n in tray.menu_items()]}")
+        self.assertFalse(self.prefs().get("pillVisible"), self.prefs())
+
+        # Closing only hid it: the tray brings back the same window at the same place.
+        tray.click("Show Now pill")
+        again = self.desktop.wait_for_window(name=PILL_TITLE, timeout=30)
+        self.assertEqual(again, pill)
+        self.assertEqual((self.desktop.geometry(again).x, self.desktop.geometry(again).y),
+                         (place.x, place.y))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -123,6 +123,19 @@ class UpdateTest(ProgramTestCase):
         self.assert_runs_on_untouched(self.start(), [self.feed.manifest_path, PACKAGE_PATH])
         self.assertEqual(plain.hits, 0, "the download went to a plain-HTTP address")
 
+    def test_quitting_within_10_s_of_the_start_makes_no_request(self):
+        # A good release waits on the feed, so any request that slipped out would be seen.
+        self.feed.serve(self.feed.manifest_path, Route(body=self.manifest()))
+        self.feed.serve(PACKAGE_PATH, Route(body=INSTALLER))
+        prog = self.start()
+        item = self.watcher.wait_for_item(30)
+        chosen = time.monotonic() - self.started
+        self.quit_from_tray(prog, item)
+        self.assertLess(chosen, 9.0, "Quit came too late to show anything")
+        time.sleep(1)  # real time: a request sent on the way out would have arrived
+        self.assertEqual(self.feed.requested_paths(), [])
+        self.assertFalse(self.marker.exists(), "an installer ran")
+
 
 class PlainServer:
     """A plain-HTTP server on a free loopback port that serves one body and counts requests."""

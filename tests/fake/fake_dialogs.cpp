@@ -30,6 +30,16 @@ std::vector<fw::YesNoQuestion> FakeDialogs::asked() const {
   return asked_;
 }
 
+void FakeDialogs::close_all() {
+  std::deque<std::function<void(bool)>> closed;
+  {
+    std::lock_guard lock(mutex_);
+    closed.swap(open_);
+  }
+  // Dropped here, outside the lock: an answer may hold the application's last handle.
+  closed.clear();
+}
+
 size_t FakeDialogs::open() const {
   std::lock_guard lock(mutex_);
   return open_.size();

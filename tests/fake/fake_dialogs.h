@@ -20,6 +20,9 @@ class FakeDialogs {
   bool answer(bool yes);
   std::vector<fw::YesNoQuestion> asked() const;
   size_t open() const;
+  // Takes every open question away unanswered, as the desktop does when the program ends; their
+  // answers, and the handles they hold, are dropped.
+  void close_all();
 
   std::optional<fw::Error> fail_next;  // the next question cannot be shown
 

@@ -3,8 +3,11 @@
 #include "fake/call_log.h"
 #include "framework/local_asset_url.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -145,13 +148,28 @@ FakePlatform::FakePlatform() {
 }
 
 FakePlatform::~FakePlatform() {
-  // Tasks still queued may hold the application's last handle: it ends here, while the clock
-  // that its threads sleep on still exists.
+  // Queued tasks and unanswered questions may hold the application's last handle: it ends here,
+  // while everything its threads use still exists.
   loop.shut_down();
-  // A thread whose handle was dropped may still be on its way out; the clock must outlive it.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (running_threads() > 0 && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::yield();
+  dialogs.close_all();
+  // A thread that held the last handle itself ends on its next sleep. Anything still running or
+  // asleep on the clock after that outlives the application's end: a test left it running.
+  const bool threads_ended = threads_->wait_until_none(teardown_grace);
+  const bool clock_idle =
+      clock_.wait_until_no_sleepers(threads_ended ? teardown_grace : std::chrono::milliseconds(0));
+  if (!threads_ended || !clock_idle) {
+    ADD_FAILURE() << "the in-memory platform ends while the application still runs: threads ["
+                  << threads_->names() << "], " << clock_.sleepers()
+                  << " asleep on the virtual clock; something still holds the application";
+    // Their sleeps end as stopped, so they can leave before the clock goes.
+    clock_.close();
+    if (!threads_->wait_until_none(teardown_grace) ||
+        !clock_.wait_until_no_sleepers(teardown_grace)) {
+      std::fprintf(stderr, "threads [%s] outlive the in-memory platform\n",
+                   threads_->names().c_str());
+      std::abort();
+    }
+  }
   std::error_code ec;
   if (!config_dir.empty()) std::filesystem::remove_all(config_dir, ec);
 }
@@ -163,10 +181,10 @@ fw::Result<std::unique_ptr<fw::JoinableThread>> FakePlatform::start_thread(
   if (thread_error) return *thread_error;
   started_threads.emplace_back(last_thread_name, stack_bytes);
   if (skip_thread_body) body = [] {};
-  running_threads_->fetch_add(1);
-  auto counted = [running = running_threads_, body = std::move(body)] {
+  threads_->started(last_thread_name);
+  auto counted = [threads = threads_, name = last_thread_name, body = std::move(body)] {
     body();
-    running->fetch_sub(1);
+    threads->ended(name);
   };
   return std::unique_ptr<fw::JoinableThread>(std::make_unique<StdThread>(std::move(counted)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "fake/fake_notifications.h"
 #include "fake/fake_tray.h"
 #include "fake/fake_update_feed.h"
+#include "fake/running_threads.h"
 #include "fake/virtual_clock.h"
 #include "framework/platform.h"
 
@@ -97,10 +99,9 @@ class FakeWindow final : public fw::NativeWindow {
 
 // An in-memory backend: windows, monitors, the cursor and a virtual clock.
 class FakePlatform final : public fw::Platform {
-  // First, so it is destroyed last: a member that holds the application's last handle (a
-  // pending dialog answer) ends it with threads that still sleep on this clock.
+  // First, so it is destroyed last.
   VirtualClock clock_;
-  std::shared_ptr<std::atomic<size_t>> running_threads_ = std::make_shared<std::atomic<size_t>>(0);
+  std::shared_ptr<RunningThreads> threads_ = std::make_shared<RunningThreads>();
 
  public:
   FakePlatform();
@@ -156,7 +157,10 @@ class FakePlatform final : public fw::Platform {
   std::vector<std::string> created;                             // labels, in creation order
   bool skip_thread_body = false;  // the started thread ends without running its body
   // Threads started here whose body has not returned, joined or not.
-  size_t running_threads() const { return running_threads_->load(); }
+  size_t running_threads() const { return threads_->count(); }
+  // How long the platform's end waits for the application's threads to end. They end at once
+  // when the application is gone; a thread still running then fails the test.
+  std::chrono::milliseconds teardown_grace{2000};
   // Single start: the check fails with `single_instance_error`; with `running_elsewhere` this
   // start hands its command line over (kept in `handed_over`); otherwise it becomes the running
   // instance and `second_start` is what a later start would call (from any thread).

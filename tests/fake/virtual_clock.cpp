@@ -46,9 +46,11 @@ bool VirtualClock::sleep_until(Instant deadline, std::stop_token stop) {
     cv_.notify_all();
     return !stop.stop_requested();
   }
+  if (closed_) return false;
   ++sleepers_;
   cv_.notify_all();
-  const bool reached = cv_.wait(lock, stop, [&] { return now_ >= deadline; });
+  cv_.wait(lock, stop, [&] { return closed_ || now_ >= deadline; });
+  const bool reached = !closed_ && now_ >= deadline;
   --sleepers_;
   ++wakeups_;
   cv_.notify_all();
@@ -76,6 +78,17 @@ void VirtualClock::set_auto_advance(bool on) {
 bool VirtualClock::wait_for_sleepers(size_t n) {
   std::unique_lock lock(mutex_);
   return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return sleepers_ >= n; });
+}
+
+bool VirtualClock::wait_until_no_sleepers(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return cv_.wait_for(lock, limit, [&] { return sleepers_ == 0; });
+}
+
+void VirtualClock::close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  cv_.notify_all();
 }
 
 size_t VirtualClock::wakeups() const {

@@ -32,6 +32,10 @@ class VirtualClock final : public fw::Clock {
   size_t sleepers() const;
   // How many sleeps have ended (reached or stopped) so far.
   size_t wakeups() const;
+  // Blocks (in real time, at most `limit`) until nothing sleeps; true when nothing does.
+  bool wait_until_no_sleepers(std::chrono::milliseconds limit);
+  // Ends every sleep, now and later, as stopped: the platform is going away.
+  void close();
 
  private:
   mutable std::mutex mutex_;
@@ -41,6 +45,7 @@ class VirtualClock final : public fw::Clock {
   size_t sleepers_ = 0;
   size_t wakeups_ = 0;
   bool auto_advance_ = false;
+  bool closed_ = false;
   std::thread::id auto_advance_thread_;
 };
 

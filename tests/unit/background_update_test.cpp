@@ -222,8 +222,11 @@ TEST_F(BackgroundUpdate, EndpointWithoutTransportSecurityIsNeverAsked) {
   other.virtual_clock().advance(10s);
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (built->runtime().running_tasks() > 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(1ms);  // real time: waits for the worker, not for the clock
+  // Only a task that has ended can show that it never asked.
+  ASSERT_EQ(built->runtime().running_tasks(), 0u) << "the task did not end";
   EXPECT_TRUE(other.update_feed.requests().empty());
+  EXPECT_FALSE(other.loop.quit_requested());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The clipboard and key simulator contracts on the in-memory doubles that the other unit tests
 // rely on; the same suites run on the GTK backend under Xvfb.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,11 +21,12 @@ struct FakeDesktop {
   }
   void settle() {}
   bool key_is_down(fw::SimKey key) { return keyboard.down().count(key) != 0; }
+  // The program in front copies 120 ms after Ctrl+C; each pause lets 50 ms pass.
   std::optional<std::string> focused_selection() {
-    clipboard.copy_on_ctrl_c("selected words");
+    clipboard.copy_on_ctrl_c("selected words", std::chrono::milliseconds(120));
     return "selected words";
   }
-  void wait_for_copy() {}
+  void wait_for_copy() { clock.advance(std::chrono::milliseconds(50)); }
 
   fake::VirtualClock clock;
   fake::FakeClipboard clipboard{clock};

@@ -76,9 +76,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The main-thread check ----
 
+// The check itself runs in every build; where the checks are compiled out, expect_main_thread
+// is only shown to cost nothing.
 TEST(ExpectMainThread, PassesOnTheMainThread) {
   fake::FakeEventLoop loop;
-  fw::expect_main_thread(loop, "Test::entry");  // returns: nothing to see
+  fw::check_main_thread(loop, "Test::entry");  // returns; a wrong answer would stop the program
+  fw::expect_main_thread(loop, "Test::entry");
+}
+
+TEST(ExpectMainThreadDeathTest, TheCheckStopsTheProgramOffTheMainThreadInEveryBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fake::FakeEventLoop loop;
+  EXPECT_DEATH(
+      {
+        std::thread other([&] { fw::check_main_thread(loop, "Test::entry"); });
+        other.join();
+      },
+      "Test::entry called off the main thread");
 }
 
 TEST(ExpectMainThreadDeathTest, StopsTheProgramOffTheMainThreadWhenChecksAreOn) {

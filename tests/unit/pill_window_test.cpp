@@ -118,12 +118,20 @@ TEST_F(PillWindow, PresenceReachesThePillOnlyOnceItExists) {
 }
 
 TEST_F(PillWindow, CloseHidesRecordsHiddenAndTurnsTheTrayItem) {
-  shell.platform.tray("main-tray")->choose("toggle-pill");
+  auto* tray = shell.platform.tray("main-tray");
+  tray->choose("toggle-pill");
+  auto pill_item = [tray] {
+    for (const auto& item : tray->config.menu.items)
+      if (item.id == "toggle-pill") return std::make_pair(item.text, item.checked);
+    return std::make_pair(std::string("no item"), false);
+  };
+  ASSERT_EQ(pill_item(), std::make_pair(std::string("Hide Now pill"), true));
   fw::WindowEvent close(fw::WindowEvent::Kind::kCloseRequested);
   pill()->raise(close);
   EXPECT_FALSE(pill()->visible);
   EXPECT_FALSE(prefs().pill_visible);
   EXPECT_NE(shell.platform.window(kPillLabel), nullptr) << "closing only hides";
+  EXPECT_EQ(pill_item(), std::make_pair(std::string("Show Now pill"), false));
 }
 
 // Without the setup hook no other task sleeps on the clock, so the delayed saves are the only

@@ -53,7 +53,8 @@ class ShellHarness {
   ~ShellHarness() {
     if (!app.has_value()) return;
     const std::weak_ptr<fw::AppCore> core = app->core();
-    // A pending dialog answer may hold a handle for good: wait briefly, not for ever.
+    // A question still open ends with the program; its answer holds a handle.
+    platform.dialogs.close_all();
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (core.use_count() > 1 && std::chrono::steady_clock::now() < give_up) {
       platform.loop.run_pending();

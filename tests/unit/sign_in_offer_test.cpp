@@ -42,15 +42,16 @@ class SignInOffer : public ::testing::Test {
     shell.settle_update_check();
   }
 
-  // Runs the main loop until every background task (the answer's) has ended.
+  // Runs the main loop until the tasks of the answer have ended; the reminder loop runs on.
   void settle() {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (shell.app->runtime().running_tasks() != 0 &&
+    while (shell.app->runtime().running_tasks() > test::kBackgroundTasks &&
            std::chrono::steady_clock::now() < give_up) {
       shell.platform.loop.run_pending();
       std::this_thread::yield();
     }
     shell.platform.loop.run_pending();
+    ASSERT_EQ(shell.app->runtime().running_tasks(), test::kBackgroundTasks);
   }
 
   bool autostart_checked() {

@@ -19,8 +19,11 @@ class SecondStart : public ::testing::Test {
  protected:
   void SetUp() override {
     ShellHarness::Options options;
-    options.extra_plugins.push_back(
-        std::make_unique<fw::SingleInstancePlugin>(focus_main_on_second_instance));
+    options.extra_plugins.push_back(std::make_unique<fw::SingleInstancePlugin>(
+        [this](fw::App& app, std::vector<std::string> args, std::string cwd) {
+          ++heard;
+          focus_main_on_second_instance(app, std::move(args), std::move(cwd));
+        }));
     shell.build(std::move(options));
     ASSERT_TRUE(shell.platform.second_start) << "did not become the running instance";
   }
@@ -32,6 +35,7 @@ class SecondStart : public ::testing::Test {
   }
 
   ShellHarness shell;
+  int heard = 0;  // second starts that reached the running instance (main thread)
 };
 
 TEST_F(SecondStart, ReachesTheMainThreadAndShowsAndFocusesAHiddenMainWindow) {
@@ -41,6 +45,7 @@ TEST_F(SecondStart, ReachesTheMainThreadAndShowsAndFocusesAHiddenMainWindow) {
   second_start();
   EXPECT_TRUE(main->log.empty()) << "acted off the main thread";
   shell.platform.loop.run_pending();
+  EXPECT_EQ(heard, 1);
   EXPECT_EQ(main->log, (std::vector<std::string>{"show", "focus"}));
   EXPECT_TRUE(main->visible);
 }
@@ -73,10 +78,13 @@ TEST_F(SecondStart, GoesOnPastAFailedShowAndDoesNothingWithoutAMainWindow) {
 
 TEST_F(SecondStart, ArrivingAfterTheApplicationIsGoneDoesNothing) {
   auto call = shell.platform.second_start;
+  const std::weak_ptr<fw::AppCore> core = shell.app->core();
   shell.app.reset();
-  call({"harrowmint-desktop"}, "/");
+  ASSERT_TRUE(core.expired()) << "the channel for later starts keeps the application alive";
+  std::thread backend([&] { call({"harrowmint-desktop"}, "/"); });
+  backend.join();
   shell.platform.loop.run_pending();
-  SUCCEED();
+  EXPECT_EQ(heard, 0) << "a later start reached an application that is gone";
 }
 
 }  // namespace

@@ -36,11 +36,14 @@ class WindowThreading : public ::testing::Test {
 
 TEST_F(WindowThreading, QueryFromAnotherThreadIsAnsweredByTheMainThread) {
   auto window = *app->get_window("main");
-  platform.window("main")->visible = true;
   auto f = std::async(std::launch::async, [&] {
     auto visible = window.is_visible();
     return visible.ok() && *visible;
   });
+  // No answer while the main thread does not run its loop, and then the window's state as the
+  // main thread finds it, not as it was when the query was made.
+  EXPECT_EQ(f.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  platform.window("main")->visible = true;
   EXPECT_TRUE(pump(f));
 }
 
