@@ -1,5 +1,6 @@
 """The offer to start at sign-in: asked once, on the first focus after the page reported a task."""
 import json
+import re
 import sys
 import time
 import unittest
@@ -101,6 +102,14 @@ class SignInOfferTest(ProgramTestCase):
         prog, item, wid = self.start()
         self.refocus(item, wid)
         question = self.wait_for_question(wid)
+        # A question to answer: it can be moved and closed, not minimised, maximised or resized.
+        actions = set(re.findall(r"_NET_WM_ACTION_\w+",
+                                 self.desktop.prop(question, "_NET_WM_ALLOWED_ACTIONS")))
+        self.assertIn("_NET_WM_ACTION_CLOSE", actions)
+        self.assertIn("_NET_WM_ACTION_MOVE", actions)
+        self.assertEqual(actions & {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                    "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"}, set())
+        self.assertIn("Icon (48 x 48)", self.desktop.prop(question, "_NET_WM_ICON"))
         self.desktop.key("Escape", window=question)
         poll(lambda: self.questions(wid) == [], 15, message="the question stayed open")
         self.assertTrue(prog.running(), prog.output_tail())
