@@ -56,7 +56,9 @@ class TrayTest(ProgramTestCase):
 
     def test_the_main_window_offers_its_icon_at_every_size(self):
         wid = self.desktop.wait_for_window(name="^Harrowmint$", timeout=30)
-        sizes = re.findall(r"Icon \((\d+) x (\d+)\)", self.desktop.prop(wid, "_NET_WM_ICON"))
+        # xprop cuts a long property short unless told otherwise; all sizes take about 360 kB.
+        icons = self.session.run(["xprop", "-len", "4000000", "-id", str(wid), "_NET_WM_ICON"])
+        sizes = re.findall(r"Icon \((\d+) x (\d+)\)", icons.stdout)
         # A title bar draws 16 or 24 px, a task switcher 48 or more: each scales down, never up.
         self.assertEqual(sorted({int(w) for w, h in sizes if w == h}),
                          [16, 22, 24, 32, 48, 64, 128, 256])
