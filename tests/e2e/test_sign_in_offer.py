@@ -106,8 +106,9 @@ class SignInOfferTest(ProgramTestCase):
         # A question to answer: it asks to be moved and closed only (Motif functions, which
         # window managers other than openbox honour in full), and openbox, which keeps minimise
         # for every dialog, offers neither maximise nor resize.
-        flags, functions = (int(v, 16) for v in
-                            self.desktop.prop(question, "_MOTIF_WM_HINTS").split(", ")[:2])
+        hints = self.desktop.prop(question, "_MOTIF_WM_HINTS")
+        self.assertTrue(hints, "no Motif hints")
+        flags, functions = (int(v, 16) for v in hints.split(", ")[:2])
         self.assertTrue(flags & MWM_HINTS_FUNCTIONS, "no Motif functions")
         self.assertEqual(functions, MWM_FUNC_MOVE | MWM_FUNC_CLOSE)
         actions = set(re.findall(r"_NET_WM_ACTION_\w+",
