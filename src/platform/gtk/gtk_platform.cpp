@@ -312,6 +312,7 @@ fw::Result<std::unique_ptr<fw::AutostartBackend>> GtkPlatform::create_autostart(
     icon = XdgAutostart::Icon{std::filesystem::path(g_get_user_data_dir()) / config.identifier /
                                   (config.identifier + ".png"),
                               *image};
+    fw::remove_stale_temporary_files(icon->file);
   }
   return std::unique_ptr<fw::AutostartBackend>(std::make_unique<XdgAutostart>(
       std::move(entry), config.product_name, std::move(argv), std::move(icon)));
