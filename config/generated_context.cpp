@@ -36,12 +36,15 @@ fw::Result<fw::AppContext> generated_context(fw::EmbeddedAssetTable assets) {
 
   context.assets = std::make_unique<fw::AssetProvider>(assets);
 
-  auto icon = load_default_window_icon();
-  if (icon) {
-    context.default_window_icon = std::move(icon).value();
+  auto icons = load_window_icons();
+  if (icons) {
+    context.window_icons = std::move(icons).value();
+    for (const auto& icon : context.window_icons) {
+      if (icon.width == kDefaultWindowIconSize) context.default_window_icon = icon;
+    }
   } else {
     std::cerr << "failed to load the default window icon from the application icon resource: "
-              << icon.error().message << std::endl;
+              << icons.error().message << std::endl;
   }
 
   auto version = fw::SemVer::parse(kVersion);

@@ -44,6 +44,8 @@ struct AppContext {
   ShellConfig config;
   PackageIdentity package;
   std::optional<RgbaImage> default_window_icon;
+  // The same icon at the sizes desktops draw it (title bars, panels, dialogs), smallest first.
+  std::vector<RgbaImage> window_icons;
   std::unique_ptr<AssetProvider> assets;
   std::vector<std::string_view> page_api_scripts;  // run in every page, in this order
   AccessRules access_rules;

@@ -13,4 +13,19 @@ struct RgbaImage {
   bool operator==(const RgbaImage&) const = default;
 };
 
+// Of the same icon at several sizes, the smallest at least `side` pixels wide, else the largest;
+// null for none. Scaling down stays sharp, scaling up blurs.
+inline const RgbaImage* icon_for_size(const std::vector<RgbaImage>& sizes, uint32_t side) {
+  const RgbaImage* best = nullptr;
+  for (const auto& image : sizes) {
+    if (best == nullptr) {
+      best = &image;
+    } else if (best->width < side ? image.width > best->width
+                                  : image.width >= side && image.width < best->width) {
+      best = &image;
+    }
+  }
+  return best;
+}
+
 }  // namespace hm::fw

@@ -75,7 +75,8 @@ fw::Result<void> build_main_tray(fw::App& app) {
                         std::move(tooltip),
                         std::move(title),
                         std::move(menu).value(),
-                        /*menu_on_left_click=*/true};
+                        /*menu_on_left_click=*/true,
+                        app.context().window_icons};
   auto tray = app.build_tray(std::move(config), on_tray_menu_event);
   if (!tray) return tray.error();
   return fw::ok();

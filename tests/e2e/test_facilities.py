@@ -1,4 +1,5 @@
 """The tray icon on the session bus and the system-wide capture shortcut, on the real program."""
+import re
 import sys
 import time
 import unittest
@@ -38,10 +39,13 @@ class TrayTest(ProgramTestCase):
         self.assertEqual(props["ToolTip"][2], "Harrowmint")
         self.assertTrue(props["ItemIsMenu"], "a left click must open the menu")
         self.assertEqual(props["Menu"], "/MenuBar")
-        (width, height, argb), = self.item.icon_pixmaps()
-        self.assertGreater(width, 0)
-        self.assertEqual(len(argb), width * height * 4)
-        self.assertTrue(any(argb[i] for i in range(0, len(argb), 4)), "every pixel transparent")
+        pixmaps = self.item.icon_pixmaps()
+        for width, height, argb in pixmaps:
+            self.assertEqual(len(argb), width * height * 4)
+            self.assertTrue(any(argb[i] for i in range(0, len(argb), 4)), "every pixel transparent")
+        # A panel of 16 to 48 px and a high-density one each find a size to scale down from.
+        self.assertEqual([(w, h) for w, h, _ in pixmaps],
+                         [(s, s) for s in (16, 22, 24, 32, 48, 64, 128, 256)])
 
         nodes = self.item.menu_items()
         self.assertEqual([(n.label, n.props.get("toggle-type") == "checkmark") for n in nodes],
@@ -50,6 +54,15 @@ class TrayTest(ProgramTestCase):
             self.assertTrue(node.enabled, node.label)
             if node.props.get("toggle-type"):
                 self.assertEqual(node.toggle_state, 0, node.label)
+
+    def test_the_main_window_offers_its_icon_at_every_size(self):
+        wid = self.desktop.wait_for_window(name="^Harrowmint$", timeout=30)
+        # xprop cuts a long property short unless told otherwise; all sizes take about 360 kB.
+        icons = self.session.run(["xprop", "-len", "4000000", "-id", str(wid), "_NET_WM_ICON"])
+        sizes = re.findall(r"Icon \((\d+) x (\d+)\)", icons.stdout)
+        # A title bar draws 16 or 24 px, a task switcher 48 or more: each scales down, never up.
+        self.assertEqual(sorted({int(w) for w, h in sizes if w == h}),
+                         [16, 22, 24, 32, 48, 64, 128, 256])
 
     def test_quit_item_ends_the_program_with_status_0(self):
         self.item.click("Quit Harrowmint")

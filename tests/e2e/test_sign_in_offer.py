@@ -1,5 +1,6 @@
 """The offer to start at sign-in: asked once, on the first focus after the page reported a task."""
 import json
+import re
 import sys
 import time
 import unittest
@@ -14,6 +15,7 @@ from harness.wait import poll  # noqa: E402
 from gi.repository import GLib  # noqa: E402
 
 TITLE = "^Harrowmint$"
+MWM_HINTS_FUNCTIONS, MWM_FUNC_MOVE, MWM_FUNC_CLOSE = 1, 4, 32
 SET_PRESENCE = invoke_script("presence", "set-presence", {"id": 7, "now": "Write the report"})
 
 
@@ -101,6 +103,20 @@ class SignInOfferTest(ProgramTestCase):
         prog, item, wid = self.start()
         self.refocus(item, wid)
         question = self.wait_for_question(wid)
+        # A question to answer: it asks to be moved and closed only (Motif functions, which
+        # window managers other than openbox honour in full), and openbox, which keeps minimise
+        # for every dialog, offers neither maximise nor resize.
+        hints = self.desktop.prop(question, "_MOTIF_WM_HINTS")
+        self.assertTrue(hints, "no Motif hints")
+        flags, functions = (int(v, 16) for v in hints.split(", ")[:2])
+        self.assertTrue(flags & MWM_HINTS_FUNCTIONS, "no Motif functions")
+        self.assertEqual(functions, MWM_FUNC_MOVE | MWM_FUNC_CLOSE)
+        actions = set(re.findall(r"_NET_WM_ACTION_\w+",
+                                 self.desktop.prop(question, "_NET_WM_ALLOWED_ACTIONS")))
+        self.assertLessEqual({"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE"}, actions)
+        self.assertEqual(actions & {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                                    "_NET_WM_ACTION_RESIZE"}, set())
+        self.assertIn("Icon (48 x 48)", self.desktop.prop(question, "_NET_WM_ICON"))
         self.desktop.key("Escape", window=question)
         poll(lambda: self.questions(wid) == [], 15, message="the question stayed open")
         self.assertTrue(prog.running(), prog.output_tail())

@@ -66,6 +66,12 @@ class StopRemindersTest(ProgramTestCase):
         self.assertEqual((first.summary, first.body), ("30 minutes to your stop", TASK))
         self.assertEqual(first.app_name, "Harrowmint")
         self.assertIn("default", first.actions[::2])
+        # The program's icon as the image, which servers show without a file or an icon theme.
+        width, height, stride, alpha, bits, channels, pixels = first.hints["image-data"]
+        self.assertEqual((width, height, stride, alpha, bits, channels),
+                         (128, 128, 128 * 4, True, 8, 4))
+        self.assertEqual(len(pixels), 128 * 128 * 4)
+        self.assertTrue(any(pixels[3::4]), "every pixel transparent")
 
         self.server.set_response("/phase", "stop")
         self.assertTrue(self.server.wait_for_report("presence-stop", 30).ok)

@@ -133,6 +133,34 @@ class TrayMenuTest(ProgramTestCase):
         poll(lambda: not entry.exists(), 10, message="the entry stayed")
         poll(lambda: not self.checked(item, "Start at sign-in"), 10, message="the switch stayed on")
 
+    def test_an_entry_that_would_not_start_the_program_reads_off_and_choosing_it_rewrites_it(self):
+        entry = self.session.autostart_file
+        binary = str(Path(self.binary_path).resolve())
+        entry.parent.mkdir(parents=True, exist_ok=True)
+        entry.write_text("[Desktop Entry]\nType=Application\nName=Harrowmint\n"
+                         f'Exec="{binary}" --autostart\nX-GNOME-Autostart-enabled=false\n')
+        prog, item = self.start()
+        self.assertFalse(self.checked(item, "Start at sign-in"), "a switched-off entry reads as on")
+
+        item.click("Start at sign-in")
+        poll(lambda: self.checked(item, "Start at sign-in"), 10, message="the switch stayed off")
+        keys = dict(line.split("=", 1) for line in entry.read_text().splitlines() if "=" in line)
+        self.assertEqual(shlex.split(keys["Exec"]), [binary, "--autostart"])
+        self.assertNotIn("X-GNOME-Autostart-enabled=false", entry.read_text())
+        icon = Path(keys["Icon"])
+        self.assertTrue(icon.is_absolute(), keys["Icon"])
+        self.assertEqual(icon.read_bytes()[:8], b"\x89PNG\r\n\x1a\n", "the entry's icon is no PNG")
+
+        # The program moved: the entry still names the old place, which starts nothing.
+        entry.write_text(entry.read_text().replace(binary, "/opt/gone/harrowmint-desktop"))
+        item.click("Stop reminders")  # any rebuild of the menu reads the entry again
+        poll(lambda: not self.checked(item, "Start at sign-in"), 10,
+             message="an entry for a path the program left reads as on")
+        item.click("Start at sign-in")
+        poll(lambda: self.checked(item, "Start at sign-in"), 10, message="the switch stayed off")
+        self.assertIn(f'Exec="{binary}" "--autostart"', entry.read_text())
+        self.assertTrue(prog.running(), prog.output_tail())
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -69,12 +69,22 @@ TEST_F(AppContextTest, PackageIdentityParsesTheVersion) {
   EXPECT_EQ(p.package_name, "harrowmint-desktop");
 }
 
-TEST_F(AppContextTest, DefaultWindowIconIsDecodedRgba) {
+TEST_F(AppContextTest, WindowIconIsDecodedRgbaAtEverySize) {
   ASSERT_TRUE(context.default_window_icon.has_value());
   const auto& icon = *context.default_window_icon;
   EXPECT_EQ(icon.width, 128u);
   EXPECT_EQ(icon.height, 128u);
   EXPECT_EQ(icon.rgba.size(), 128u * 128u * 4u);
+
+  // Title bars, panels and notifications each draw it at a size of their own.
+  std::vector<uint32_t> sides;
+  for (const auto& image : context.window_icons) {
+    EXPECT_EQ(image.width, image.height);
+    EXPECT_EQ(image.rgba.size(), size_t{image.width} * image.height * 4);
+    sides.push_back(image.width);
+  }
+  EXPECT_EQ(sides, (std::vector<uint32_t>{16, 22, 24, 32, 48, 64, 128, 256}));
+  EXPECT_EQ(context.window_icons[6], icon);
 }
 
 TEST_F(AppContextTest, PageScriptsStartWithTheCoreInterface) {

@@ -137,6 +137,7 @@ TEST(ShellSetup, RegistersEveryStateEmptyAndWiresShortcutTrayAndListener) {
   EXPECT_EQ(tray->config.title, "");
   EXPECT_TRUE(tray->config.menu_on_left_click);
   EXPECT_EQ(tray->config.icon, *app.context().default_window_icon);
+  EXPECT_EQ(tray->config.icon_sizes, app.context().window_icons);
   EXPECT_EQ(item_ids(tray->config.menu),
             (std::vector<std::string>{"toggle-pill", "toggle-stop-reminders", "capture", "open",
                                       "autostart", "quit"}));

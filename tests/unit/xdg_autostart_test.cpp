@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "framework/png_image.h"
 #include "platform/gtk/xdg_autostart.h"
 #include "platform/gtk/xdg_autostart_entry.h"
 
@@ -89,6 +92,14 @@ class XdgAutostartTest : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(home_, ec);
   }
+  std::string read(const fs::path& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  void write(const std::string& text) const {
+    fs::create_directories(entry_.parent_path());
+    std::ofstream(entry_, std::ios::binary) << text;
+  }
   fs::path home_;
   fs::path entry_;
 };
@@ -98,8 +109,7 @@ TEST_F(XdgAutostartTest, EnableWritesTheEntryDisableRemovesItAndHandEditsAreSeen
   EXPECT_EQ(autostart.is_enabled().value(), false);
   ASSERT_TRUE(autostart.enable().ok());
   EXPECT_EQ(autostart.is_enabled().value(), true);
-  std::ifstream in(entry_);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = read(entry_);
   EXPECT_NE(text.find("\nExec=\"/usr/bin/harrowmint-desktop\" \"--autostart\"\n"),
             std::string::npos)
       << text;
@@ -118,6 +128,141 @@ TEST_F(XdgAutostartTest, EnableWritesTheEntryDisableRemovesItAndHandEditsAreSeen
 
   fs::create_directories(entry_);
   EXPECT_FALSE(autostart.is_enabled().ok()) << "an entry that cannot be read is an error";
+}
+
+// The program lives in a folder whose name has a space, as "/opt/My Apps" would.
+struct EntryCase {
+  const char* name;
+  // The entry's text for the program at `program`, in the temporary home `home`; none: no file.
+  std::optional<std::string> (*entry)(const std::string& program, const std::string& home);
+  bool enabled;
+};
+
+std::ostream& operator<<(std::ostream& os, const EntryCase& c) {
+  return os << c.name;
+}
+
+std::string entry_with_exec(const std::string& exec) {
+  return "[Desktop Entry]\nType=Application\nName=Harrowmint\nExec=" + exec + "\n";
+}
+
+std::string ours(const std::string& program) {
+  return gtk::autostart_entry_text("Harrowmint", {program, "--autostart"});
+}
+
+class EntryStartsTheProgram : public XdgAutostartTest,
+                              public ::testing::WithParamInterface<EntryCase> {
+ protected:
+  void SetUp() override {
+    XdgAutostartTest::SetUp();
+    program_ = home_ / "My Apps" / "harrowmint-desktop";
+    fs::create_directories(program_.parent_path());
+    std::ofstream(program_) << "#!/bin/sh\n";
+    fs::create_symlink(program_, home_ / "linked-program");
+  }
+  fs::path program_;
+};
+
+TEST_P(EntryStartsTheProgram, OnlyWhenTheSessionWouldStartThisProgramHidden) {
+  if (auto text = GetParam().entry(program_.string(), home_.string())) write(*text);
+  gtk::XdgAutostart autostart(entry_, "Harrowmint", {program_.string(), "--autostart"});
+  const auto enabled = autostart.is_enabled();
+  ASSERT_TRUE(enabled.ok()) << enabled.error().text();
+  EXPECT_EQ(*enabled, GetParam().enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Autostart, EntryStartsTheProgram,
+    ::
+        testing::Values(EntryCase{"Ours",
+                                  [](auto& p, auto&) -> std::optional<std::string> {
+                                    return ours(p);
+                                  },
+                                  true},
+                        EntryCase{"Missing",
+                                  [](auto&, auto&) -> std::optional<std::string> { return {}; },
+                                  false},
+                        EntryCase{"Hidden",
+                                  [](auto& p, auto&) -> std::optional<std::string> {
+                                    return ours(p) + "Hidden=true\n";
+                                  },
+                                  false},
+                        EntryCase{"SwitchedOffForGnome",
+                                  [](auto& p, auto&) -> std::optional<std::string> {
+                                    return ours(p) + "X-GNOME-Autostart-enabled=false\n";
+                                  },
+                                  false},
+                        EntryCase{"AnotherProgram",
+                                  [](auto&, auto&) -> std::optional<std::string> {
+                                    return entry_with_exec("/bin/sh --autostart");
+                                  },
+                                  false},
+                        EntryCase{"StalePathAfterAMove",
+                                  [](auto&, auto& h) -> std::optional<std::string> {
+                                    return ours(h + "/Old Place/harrowmint-desktop");
+                                  },
+                                  false},
+                        EntryCase{"WithoutTheLaunchArgument",
+                                  [](auto& p, auto&) -> std::optional<std::string> {
+                                    return entry_with_exec("\"" + p + "\"");
+                                  },
+                                  false},
+                        EntryCase{"QuotedPathWithSpacesAndAFieldCode",
+                                  [](auto& p, auto&) -> std::optional<std::string> {
+                                    return entry_with_exec("\"" + p + "\" --autostart %U");
+                                  },
+                                  true},
+                        EntryCase{"SpaceEscapedWithABackslash",
+                                  [](auto&, auto& h) -> std::optional<std::string> {
+                                    return entry_with_exec(
+                                        h + "/My\\\\ Apps/harrowmint-desktop --autostart");
+                                  },
+                                  true},
+                        EntryCase{"ALinkToTheProgram",
+                                  [](auto&, auto& h) -> std::optional<std::string> {
+                                    return entry_with_exec(h + "/linked-program --autostart");
+                                  },
+                                  true},
+                        EntryCase{"UnclosedQuote",
+                                  [](auto& p, auto&) -> std::optional<std::string> {
+                                    return entry_with_exec("\"" + p + " --autostart");
+                                  },
+                                  false},
+                        EntryCase{"NoDesktopEntryGroup",
+                                  [](auto& p, auto&) -> std::optional<std::string> {
+                                    return "Exec=\"" + p + "\" --autostart\n";
+                                  },
+                                  false},
+                        EntryCase{
+                            "Garbage",
+                            [](auto&, auto&) -> std::optional<std::string> {
+                              return std::string("\x89PNG\r\n\x1a\n\0\xff[Desktop", 17);
+                            },
+                            false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(XdgAutostartTest, EnablingOverAStaleOrSwitchedOffEntryWritesOneThatStartsTheProgram) {
+  const fs::path program = "/opt/harrowmint/harrowmint-desktop";
+  const fs::path icon_file = home_ / "data" / "com.harrowmint.app.png";
+  fw::RgbaImage icon{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
+  gtk::XdgAutostart autostart(entry_, "Harrowmint", {program.string(), "--autostart"},
+                              gtk::XdgAutostart::Icon{icon_file, icon});
+  for (const std::string& before :
+       {gtk::autostart_entry_text("Harrowmint", {"/old/harrowmint-desktop", "--autostart"}),
+        gtk::autostart_entry_text("Harrowmint", {program.string(), "--autostart"}) +
+            "X-GNOME-Autostart-enabled=false\n"}) {
+    write(before);
+    ASSERT_EQ(autostart.is_enabled().value(), false) << before;
+    ASSERT_TRUE(autostart.enable().ok());
+    EXPECT_EQ(autostart.is_enabled().value(), true) << read(entry_);
+    EXPECT_NE(read(entry_).find("\nIcon=" + icon_file.string() + "\n"), std::string::npos)
+        << read(entry_);
+    const std::string png = read(icon_file);
+    const auto decoded =
+        fw::decode_png(std::span(reinterpret_cast<const unsigned char*>(png.data()), png.size()));
+    ASSERT_TRUE(decoded.ok()) << "the icon the entry names is not a PNG";
+    EXPECT_EQ(*decoded, icon);
+  }
 }
 
 }  // namespace

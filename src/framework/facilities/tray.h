@@ -31,6 +31,8 @@ struct TrayConfig {
   std::string title;
   Menu menu;
   bool menu_on_left_click = true;  // the menu opens on a left click as well as on a right click
+  // `icon` at further sizes, for hosts that pick the one nearest to what they draw.
+  std::vector<RgbaImage> icon_sizes;
 };
 
 // What the tray reports. A backend may call it on any thread; the framework carries each report
@@ -49,6 +51,7 @@ class TrayBackend {
   virtual Result<void> set_menu(const Menu& menu) = 0;
   virtual Result<void> set_tooltip(const std::string& tooltip) = 0;
   virtual Result<void> set_title(const std::string& title) = 0;
+  // Replaces the icon at every size.
   virtual Result<void> set_icon(const RgbaImage& icon) = 0;
 };
 

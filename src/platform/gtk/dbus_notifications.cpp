@@ -88,6 +88,15 @@ void on_closed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const
   (void)shared_of(data)->take(id);  // a dismissal reports nothing
 }
 
+// The icon as the "image-data" hint: width, height, row stride, alpha, bits per sample, channels
+// and the pixels. Servers show it in place of an application icon, and need no file or theme.
+GVariant* image_data(const fw::RgbaImage& icon) {
+  return g_variant_new(
+      "(iiibii@ay)", static_cast<gint32>(icon.width), static_cast<gint32>(icon.height),
+      static_cast<gint32>(icon.width * 4), TRUE, 8, 4,
+      g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, icon.rgba.data(), icon.rgba.size(), 1));
+}
+
 void on_service_vanished(GDBusConnection*, const gchar*, gpointer data) {
   // Its notifications are gone with it and will never answer.
   shared_of(data)->forget_all();
@@ -95,8 +104,12 @@ void on_service_vanished(GDBusConnection*, const gchar*, gpointer data) {
 
 }  // namespace
 
-DbusNotifications::DbusNotifications(GDBusConnection* bus, std::string app_name)
-    : bus_(bus), app_name_(std::move(app_name)), shared_(std::make_shared<Shared>()) {
+DbusNotifications::DbusNotifications(GDBusConnection* bus, std::string app_name,
+                                     std::optional<fw::RgbaImage> icon)
+    : bus_(bus),
+      app_name_(std::move(app_name)),
+      icon_(std::move(icon)),
+      shared_(std::make_shared<Shared>()) {
   invoked_subscription_ = g_dbus_connection_signal_subscribe(
       bus_, kService, kService, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       &on_action_invoked, new SharedPtr(shared_), &free_shared);
@@ -108,7 +121,8 @@ DbusNotifications::DbusNotifications(GDBusConnection* bus, std::string app_name)
                                      &on_service_vanished, new SharedPtr(shared_), &free_shared);
 }
 
-fw::Result<std::unique_ptr<DbusNotifications>> DbusNotifications::create(std::string app_name) {
+fw::Result<std::unique_ptr<DbusNotifications>> DbusNotifications::create(
+    std::string app_name, std::optional<fw::RgbaImage> icon) {
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (bus == nullptr) {
@@ -117,7 +131,8 @@ fw::Result<std::unique_ptr<DbusNotifications>> DbusNotifications::create(std::st
     g_clear_error(&error);
     return fw::Error::make(fw::errc::kUnavailable, message);
   }
-  return std::unique_ptr<DbusNotifications>(new DbusNotifications(bus, std::move(app_name)));
+  return std::unique_ptr<DbusNotifications>(
+      new DbusNotifications(bus, std::move(app_name), std::move(icon)));
 }
 
 DbusNotifications::~DbusNotifications() {
@@ -136,6 +151,7 @@ fw::Result<void> DbusNotifications::show(const std::string& title, const std::st
   g_variant_builder_add(&actions, "s", "Open");
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  if (icon_) g_variant_builder_add(&hints, "{sv}", "image-data", image_data(*icon_));
   GVariant* args = g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, "", title.c_str(),
                                  body.c_str(), &actions, &hints, -1);
 

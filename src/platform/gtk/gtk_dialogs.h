@@ -5,8 +5,9 @@
 
 namespace hm::gtk {
 
-// Message boxes as GTK message dialogs. The dialog lives on the main thread like every widget;
-// it is not modal, so the event loop goes on while it is open.
+// Message boxes as GTK dialogs: the program's icon beside the text, in a window that can be
+// moved and closed but not minimised, maximised or resized. The dialog lives on the main thread
+// like every widget; it is not modal, so the event loop goes on while it is open.
 class GtkDialogs final : public fw::DialogBackend {
  public:
   explicit GtkDialogs(fw::EventLoop& loop) : loop_(loop) {}

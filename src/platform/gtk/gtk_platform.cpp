@@ -53,17 +53,34 @@ fw::Monitor describe_monitor(GdkMonitor* monitor) {
                      physical_rect(work_area, scale), scale};
 }
 
-void set_default_icon(const fw::RgbaImage& icon) {
+GdkPixbuf* new_pixbuf(const fw::RgbaImage& icon) {
   if (icon.width == 0 || icon.height == 0 ||
       icon.rgba.size() != static_cast<size_t>(icon.width) * icon.height * 4) {
-    return;
+    return nullptr;
   }
   GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  auto pixbuf = GObjectRef<GdkPixbuf>::adopt(
+  GdkPixbuf* pixbuf =
       gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
   g_bytes_unref(bytes);
-  gtk_window_set_default_icon(pixbuf.get());
+  return pixbuf;
+}
+
+// Every size goes to the window manager, which picks the one nearest to what it draws: a title
+// bar wants 16 or 24 px, a task switcher 48 or more.
+void set_default_icons(const fw::AppContext& context) {
+  GList* list = nullptr;
+  for (const auto& icon : context.window_icons) {
+    if (GdkPixbuf* pixbuf = new_pixbuf(icon)) list = g_list_append(list, pixbuf);
+  }
+  if (list == nullptr && context.default_window_icon) {
+    if (GdkPixbuf* pixbuf = new_pixbuf(*context.default_window_icon)) {
+      list = g_list_append(list, pixbuf);
+    }
+  }
+  if (list == nullptr) return;
+  gtk_window_set_default_icon_list(list);
+  g_list_free_full(list, g_object_unref);
 }
 
 // Completes a local-scheme request with `status` and `body`.
@@ -126,7 +143,7 @@ fw::Result<void> GtkPlatform::init(const fw::AppContext& context) {
     return fw::Error::make(fw::errc::kPlatform,
                            "cannot open the display (is DISPLAY set to a running X server?)");
   }
-  if (context.default_window_icon) set_default_icon(*context.default_window_icon);
+  set_default_icons(context);
   // Before the engine touches GL: the probe's EGL display is gone again when the engine makes its
   // own.
   rendering_ = web_rendering_for(probe_gl_renderer());
@@ -199,7 +216,15 @@ fw::Result<std::unique_ptr<fw::NativeWindow>> GtkPlatform::create_window(
 
 fw::Result<std::unique_ptr<fw::NotificationBackend>> GtkPlatform::create_notifications() {
   const std::string app_name = context_ != nullptr ? context_->config.product_name : "";
-  auto made = DbusNotifications::create(app_name);
+  // Servers draw it at 32 to 64 px, twice that on a high-density screen.
+  constexpr uint32_t kNotificationIconSide = 128;
+  std::optional<fw::RgbaImage> icon;
+  if (context_ != nullptr) {
+    if (const auto* image = fw::icon_for_size(context_->window_icons, kNotificationIconSide)) {
+      icon = *image;
+    }
+  }
+  auto made = DbusNotifications::create(app_name, std::move(icon));
   if (!made) return made.error();
   return std::unique_ptr<fw::NotificationBackend>(std::move(made).value());
 }
@@ -281,8 +306,19 @@ fw::Result<std::unique_ptr<fw::AutostartBackend>> GtkPlatform::create_autostart(
   auto entry = config_home() / "autostart" / (config.identifier + ".desktop");
   // A run killed while it wrote the entry left its temporary file in the shared folder.
   fw::remove_stale_temporary_files(entry);
-  return std::unique_ptr<fw::AutostartBackend>(
-      std::make_unique<XdgAutostart>(std::move(entry), config.product_name, std::move(argv)));
+  // The entry names its icon by an absolute path: a file of the program's own that any desktop
+  // reads as it is, with no icon theme to install into or to refresh. The largest size, so
+  // desktops only ever scale it down.
+  constexpr uint32_t kEntryIconSide = 256;
+  std::optional<XdgAutostart::Icon> icon;
+  if (const auto* image = fw::icon_for_size(context_->window_icons, kEntryIconSide)) {
+    icon = XdgAutostart::Icon{std::filesystem::path(g_get_user_data_dir()) / config.identifier /
+                                  (config.identifier + ".png"),
+                              *image};
+    fw::remove_stale_temporary_files(icon->file);
+  }
+  return std::unique_ptr<fw::AutostartBackend>(std::make_unique<XdgAutostart>(
+      std::move(entry), config.product_name, std::move(argv), std::move(icon)));
 }
 
 fw::Result<std::unique_ptr<fw::SingleInstanceBackend>> GtkPlatform::create_single_instance() {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "framework/main_thread.h"
@@ -88,15 +89,38 @@ std::string name_owner(GDBusConnection* connection, const char* name) {
   return owner;
 }
 
-GVariant* pixmaps(const ArgbPixmap* pixmap) {
+GVariant* pixmaps(const std::vector<ArgbPixmap>& icons) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
-  if (pixmap != nullptr && pixmap->width > 0 && pixmap->height > 0) {
-    g_variant_builder_add(&builder, "(ii@ay)", pixmap->width, pixmap->height,
-                          g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixmap->argb.data(),
-                                                    pixmap->argb.size(), 1));
+  for (const auto& pixmap : icons) {
+    if (pixmap.width <= 0 || pixmap.height <= 0) continue;
+    g_variant_builder_add(
+        &builder, "(ii@ay)", pixmap.width, pixmap.height,
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixmap.argb.data(), pixmap.argb.size(), 1));
   }
   return g_variant_builder_end(&builder);
+}
+
+// The configured icon and its further sizes, one per size, smallest first: hosts take the one
+// nearest to the panel's size.
+fw::Result<std::vector<ArgbPixmap>> icon_pixmaps(const fw::TrayConfig& config) {
+  std::vector<ArgbPixmap> icons;
+  auto add = [&icons](const fw::RgbaImage& image) -> fw::Result<void> {
+    auto pixmap = argb_pixmap_from_rgba(image);
+    if (!pixmap) return pixmap.error();
+    const auto same_size = [&](const ArgbPixmap& p) { return p.width == pixmap->width; };
+    if (std::none_of(icons.begin(), icons.end(), same_size)) {
+      icons.push_back(std::move(pixmap).value());
+    }
+    return fw::ok();
+  };
+  if (auto r = add(config.icon); !r) return r.error();
+  for (const auto& image : config.icon_sizes) {
+    if (auto r = add(image); !r) return r.error();
+  }
+  std::sort(icons.begin(), icons.end(),
+            [](const ArgbPixmap& a, const ArgbPixmap& b) { return a.width < b.width; });
+  return icons;
 }
 
 void on_registered(GObject* source, GAsyncResult* result, gpointer /*data*/) {
@@ -115,8 +139,8 @@ void on_registered(GObject* source, GAsyncResult* result, gpointer /*data*/) {
 
 fw::Result<std::unique_ptr<SniTray>> SniTray::create(const fw::TrayConfig& config,
                                                      fw::TrayHost& host, fw::EventLoop& loop) {
-  auto icon = argb_pixmap_from_rgba(config.icon);
-  if (!icon) return icon.error();
+  auto icons = icon_pixmaps(config);
+  if (!icons) return icons.error();
 
   GError* error = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -128,7 +152,7 @@ fw::Result<std::unique_ptr<SniTray>> SniTray::create(const fw::TrayConfig& confi
       nullptr, nullptr, &error);
   g_free(address);
   if (connection == nullptr) return no_tray_host("cannot connect: " + take_message(error));
-  std::unique_ptr<SniTray> tray(new SniTray(connection, config, std::move(icon).value(), loop));
+  std::unique_ptr<SniTray> tray(new SniTray(connection, config, std::move(icons).value(), loop));
 
   // Without a tray host the icon is still built and exported; it shows as soon as a host
   // starts (the watch below), so a desktop without one does not keep the program from running.
@@ -152,14 +176,14 @@ fw::Result<std::unique_ptr<SniTray>> SniTray::create(const fw::TrayConfig& confi
   return tray;
 }
 
-SniTray::SniTray(GDBusConnection* connection, const fw::TrayConfig& config, ArgbPixmap icon,
-                 const fw::EventLoop& loop)
+SniTray::SniTray(GDBusConnection* connection, const fw::TrayConfig& config,
+                 std::vector<ArgbPixmap> icons, const fw::EventLoop& loop)
     : loop_(loop),
       connection_(connection),
       id_(config.id),
       title_(config.title),
       tooltip_(config.tooltip),
-      icon_(std::move(icon)),
+      icons_(std::move(icons)),
       item_is_menu_(config.menu_on_left_click) {}
 
 SniTray::~SniTray() {
@@ -197,7 +221,7 @@ fw::Result<void> SniTray::set_icon(const fw::RgbaImage& icon) {
   fw::expect_main_thread(loop_, "TrayBackend::set_icon");
   auto pixmap = argb_pixmap_from_rgba(icon);
   if (!pixmap) return pixmap.error();
-  icon_ = std::move(pixmap).value();
+  icons_ = {std::move(pixmap).value()};
   emit("NewIcon");
   return fw::ok();
 }
@@ -297,15 +321,15 @@ GVariant* SniTray::property(const std::string& name) const {
   if (name == "Title") return g_variant_new_string(title_.c_str());
   if (name == "Status") return g_variant_new_string("Active");
   if (name == "WindowId") return g_variant_new_int32(0);
-  if (name == "IconPixmap") return pixmaps(&icon_);
-  if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return pixmaps(nullptr);
+  if (name == "IconPixmap") return pixmaps(icons_);
+  if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return pixmaps({});
   if (name == "IconThemePath" || name == "IconName" || name == "OverlayIconName" ||
       name == "AttentionIconName" || name == "AttentionMovieName") {
     return g_variant_new_string("");
   }
   if (name == "ToolTip") {
     // (icon name, icon pixmaps, title, description): hosts show the title as the tooltip.
-    return g_variant_new("(s@a(iiay)ss)", "", pixmaps(nullptr), tooltip_.c_str(), "");
+    return g_variant_new("(s@a(iiay)ss)", "", pixmaps({}), tooltip_.c_str(), "");
   }
   if (name == "ItemIsMenu") return g_variant_new_boolean(item_is_menu_);
   if (name == "Menu") return g_variant_new_object_path(kMenuPath);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/event_loop.h"
 #include "framework/facilities/tray.h"
@@ -35,7 +36,7 @@ class SniTray final : public fw::TrayBackend {
   fw::Result<void> set_icon(const fw::RgbaImage& icon) override;
 
  private:
-  SniTray(GDBusConnection* connection, const fw::TrayConfig& config, ArgbPixmap icon,
+  SniTray(GDBusConnection* connection, const fw::TrayConfig& config, std::vector<ArgbPixmap> icons,
           const fw::EventLoop& loop);
 
   static void on_method_call(GDBusConnection* connection, const gchar* sender,
@@ -65,7 +66,7 @@ class SniTray final : public fw::TrayBackend {
   std::string id_;
   std::string title_;
   std::string tooltip_;
-  ArgbPixmap icon_;
+  std::vector<ArgbPixmap> icons_;  // one per size, smallest first
   bool item_is_menu_;
 };
 

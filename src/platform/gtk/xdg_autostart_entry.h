@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +14,20 @@ namespace hm::gtk {
 // escapes of the key file applied.
 std::string desktop_exec_value(const std::vector<std::string>& argv);
 
-// A whole entry starting `argv` under the display name `name`.
-std::string autostart_entry_text(std::string_view name, const std::vector<std::string>& argv);
+// A whole entry starting `argv` under the display name `name`, with `icon` (a file's absolute
+// path) as its icon unless it is empty.
+std::string autostart_entry_text(std::string_view name, const std::vector<std::string>& argv,
+                                 std::string_view icon = {});
 
 // Whether a session on the desktops `current_desktops` (from XDG_CURRENT_DESKTOP) would start
-// the entry: not "Hidden=true", and not ruled out by "OnlyShowIn" or "NotShowIn".
+// the entry: it has a "[Desktop Entry]" group, is not "Hidden", not switched off by
+// "X-GNOME-Autostart-enabled=false", and not ruled out by "OnlyShowIn" or "NotShowIn".
 bool autostart_entry_active(std::string_view text,
                             const std::vector<std::string>& current_desktops);
+
+// The command line the entry runs, read back from its "Exec" key the way a session reads it: the
+// key file's escapes undone, "%%" made "%" and other field codes dropped, then split into
+// arguments with their quotes removed. None without a readable "Exec".
+std::optional<std::vector<std::string>> autostart_entry_command(std::string_view text);
 
 }  // namespace hm::gtk

@@ -1,7 +1,7 @@
 """A stand-in desktop notification service (org.freedesktop.Notifications) on the private bus."""
 import threading
 import time
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 
 from gi.repository import Gio, GLib
 
@@ -43,6 +43,8 @@ class Notification:
     actions: list
     sender: str
     time: float
+    app_icon: str = ""
+    hints: dict = field(default_factory=dict)
 
 
 class FakeNotificationService:
@@ -85,10 +87,10 @@ class FakeNotificationService:
 
     def _on_call(self, conn, sender, path, iface, method, params, invocation):
         if method == "Notify":
-            app_name, _replaces, _icon, summary, body, actions, _hints, _timeout = params.unpack()
+            app_name, _replaces, icon, summary, body, actions, hints, _timeout = params.unpack()
             with self._cond:
                 n = Notification(self._next_id, app_name, summary, body, list(actions), sender,
-                                 time.time())
+                                 time.time(), icon, hints)
                 self._next_id += 1
                 self.notifications.append(n)
                 self._cond.notify_all()
