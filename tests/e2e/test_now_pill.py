@@ -91,6 +91,49 @@ class NowPillTest(ProgramTestCase):
         again = self.desktop.geometry(pill)
         self.assertEqual((again.x, again.y), (moved.x, moved.y))
 
+    def write_prefs(self, **values):
+        prefs = {"autostartAsked": True, "pillVisible": False, "pillX": None, "pillY": None,
+                 "stopRemindersEnabled": True, "stopAlertsDay": None, "stopAlertsFired30m": False,
+                 "stopAlertsFiredStop": False}
+        prefs.update(values)
+        self.session.app_config_dir.mkdir(parents=True, exist_ok=True)
+        (self.session.app_config_dir / "desktop-prefs.json").write_text(json.dumps(prefs))
+
+    def positions_written(self, seconds):
+        """Every pill position the file held in the next `seconds`."""
+        seen, deadline = [], time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            prefs = self.prefs() or {}
+            position = (prefs.get("pillX"), prefs.get("pillY"))
+            if not seen or seen[-1] != position:
+                seen.append(position)
+            time.sleep(0.05)
+        return seen
+
+    def test_a_position_x11_cannot_address_gives_the_default_place_and_stays_unwrapped(self):
+        # X11 keeps positions in 16 bits: 40000 would wrap to -25536.
+        self.write_prefs(pillVisible=True, pillX=40000, pillY=20)
+        self.launch()
+        pill = self.desktop.wait_for_window(name=PILL_TITLE, timeout=30)
+        poll(lambda: (self.desktop.geometry(pill).x, self.desktop.geometry(pill).y) == (1600, 20),
+             10, message=f"the pill is not at its default place: {self.desktop.geometry(pill)}")
+        for x, y in self.positions_written(2):
+            self.assertIn((x, y), ((40000, 20), (1600, 20)), "a wrapped position was written")
+
+    def test_a_pill_hidden_at_once_writes_no_position_it_never_had(self):
+        for row, hide in (("hidden from the tray", lambda tray, pill: tray.click("Hide Now pill")),
+                          ("closed", lambda tray, pill: self.desktop.close(pill))):
+            with self.subTest(row):
+                self.write_prefs()
+                prog = self.launch(name=row.replace(" ", "-"))
+                tray, pill = self.show_pill_from_tray()
+                hide(tray, pill)
+                self.desktop.wait_for_no_window(name=PILL_TITLE)
+                for position in self.positions_written(2):
+                    self.assertIn(position, ((None, None), (1600, 20)),
+                                  "the pill's position was written from a pill off screen")
+                self.quit_from_tray(prog, tray)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -18,6 +20,14 @@ fw::WindowEvent window_event(fw::WindowEvent::Kind kind) {
   fw::WindowEvent event;
   event.kind = kind;
   return event;
+}
+
+// X11 keeps window positions in 16 bits: a point beyond them would wrap around to another.
+bool fits_x11_coordinates(fw::PhysicalPosition position) {
+  const auto fits = [](int32_t v) {
+    return v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max();
+  };
+  return fits(position.x) && fits(position.y);
 }
 
 // Logical pixels as GTK takes them: whole numbers, at least 1.
@@ -75,16 +85,16 @@ void GtkNativeWindow::build_window(const fw::WindowConfig& config) {
   gtk_window_set_keep_above(win, config.always_on_top ? TRUE : FALSE);
   gtk_window_set_focus_on_map(win, config.focus ? TRUE : FALSE);
   if (config.center) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
-  if (config.position) {
+  if (config.position && fits_x11_coordinates(*config.position)) {
     const double s = scale();
     gtk_window_move(win, fw::to_logical(config.position->x, s),
                     fw::to_logical(config.position->y, s));
   }
-  gtk_container_add(GTK_CONTAINER(win), view_.get());
-  gtk_widget_show(view_.get());
+  build_cover();
 }
 
 GtkNativeWindow::~GtkNativeWindow() {
+  cancel_cover_wait();
   if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
   if (!destroyed_ && window_) {
     disconnect_signals();
@@ -116,6 +126,7 @@ void GtkNativeWindow::disconnect_signals() {
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   g_signal_handlers_disconnect_by_data(content_.get(), this);
+  if (cover_ != nullptr) g_signal_handlers_disconnect_by_data(cover_, this);
 }
 
 double GtkNativeWindow::scale() const {
@@ -148,12 +159,14 @@ void GtkNativeWindow::apply_inner_size(int width, int height) {
 fw::Result<void> GtkNativeWindow::show() {
   if (destroyed_) return window_gone();
   gtk_widget_show(window_.get());
+  cover_on_show();
   return fw::ok();
 }
 
 fw::Result<void> GtkNativeWindow::hide() {
   if (destroyed_) return window_gone();
   gtk_widget_hide(window_.get());
+  cover_on_hide();
   return fw::ok();
 }
 
@@ -259,6 +272,10 @@ fw::Result<fw::PhysicalPosition> GtkNativeWindow::outer_position() {
 
 fw::Result<void> GtkNativeWindow::set_outer_position(fw::PhysicalPosition position) {
   if (destroyed_) return window_gone();
+  if (!fits_x11_coordinates(position)) {
+    return platform_error("X11 cannot place a window at " + std::to_string(position.x) + "," +
+                          std::to_string(position.y) + ": beyond its 16-bit coordinates");
+  }
   const double s = scale();
   gtk_window_move(window(), fw::to_logical(position.x, s), fw::to_logical(position.y, s));
   return fw::ok();
@@ -340,10 +357,14 @@ gboolean GtkNativeWindow::on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self
   return FALSE;
 }
 
-gboolean GtkNativeWindow::on_configure(GtkWidget*, GdkEventConfigure* configure, gpointer self) {
+gboolean GtkNativeWindow::on_configure(GtkWidget* widget, GdkEventConfigure* configure,
+                                       gpointer self) {
   auto* w = static_cast<GtkNativeWindow*>(self);
-  // While iconified the frame is unmapped and its position is meaningless.
+  // While iconified or hidden the frame is unmapped and its position is meaningless: a window
+  // being hidden is handed back to the root window, and GTK then answers with no position of
+  // the window's own.
   if ((w->state_ & GDK_WINDOW_STATE_ICONIFIED) != 0) return FALSE;
+  if (!gtk_widget_get_mapped(widget)) return FALSE;
   const double s = w->scale();
   const fw::PhysicalPosition position = w->current_outer_position();
   const fw::PhysicalSize size{fw::to_physical_extent(configure->width, s),
