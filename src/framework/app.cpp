@@ -216,11 +216,7 @@ Result<Window> App::create_window(WindowConfig config) {
     }
     auto window = std::make_shared<WindowCore>(config.label, core->platform.event_loop(),
                                                core->platform.local_origin(), core);
-    // Built hidden and shown only after the plugins have seen it: a restored size or place
-    // applied to a window already on screen makes it jump.
-    WindowConfig hidden = config;
-    hidden.visible = false;
-    auto native = core->platform.create_window(hidden, *window);
+    auto native = core->platform.create_window(config, *window);
     if (!native) return native.error();
     window->attach(std::move(native).value());
     core->add_window(window);
@@ -228,9 +224,6 @@ Result<Window> App::create_window(WindowConfig config) {
     App app = core->handle();
     for (Plugin* plugin : core->plugin_list())
       plugin->on_window_created(app, handle);
-    if (config.visible && !handle.is_visible().value_or(false)) {
-      drop_error(handle.show(), "the window stays hidden until shown");
-    }
     return handle;
   });
 }

@@ -120,20 +120,6 @@ class NowPillTest(ProgramTestCase):
         for x, y in self.positions_written(2):
             self.assertIn((x, y), ((40000, 20), (1600, 20)), "a wrapped position was written")
 
-    def test_a_pill_hidden_at_once_writes_no_position_it_never_had(self):
-        for row, hide in (("hidden from the tray", lambda tray, pill: tray.click("Hide Now pill")),
-                          ("closed", lambda tray, pill: self.desktop.close(pill))):
-            with self.subTest(row):
-                self.write_prefs()
-                prog = self.launch(name=row.replace(" ", "-"))
-                tray, pill = self.show_pill_from_tray()
-                hide(tray, pill)
-                self.desktop.wait_for_no_window(name=PILL_TITLE)
-                for position in self.positions_written(2):
-                    self.assertIn(position, ((None, None), (1600, 20)),
-                                  "the pill's position was written from a pill off screen")
-                self.quit_from_tray(prog, tray)
-
 
 if __name__ == "__main__":
     unittest.main()

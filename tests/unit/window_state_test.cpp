@@ -171,22 +171,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {"resize 1000x700", "center", "show", "focus"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WindowStateTest, AWindowBuiltVisibleIsShownOnlyOnceRestored) {
-  // Shown first and restored after, it would appear at its built size and then jump.
-  for (const auto& [visible, expected] :
-       {std::pair{"true", Log{"resize 1000x700", "move 100,80", "show", "focus"}},
-        std::pair{"false", Log{"resize 1000x700", "move 100,80", "show"}}}) {
-    SCOPED_TRACE(std::string("stored visible: ") + visible);
-    write_file(main_entry(members(kGeometry, std::string(R"("maximized":false,"fullscreen":)"
-                                                         R"(false,"decorated":true,"visible":)") +
-                                                 visible)));
-    start();
-    auto& main = open("main", /*visible=*/true);
-    EXPECT_FALSE(main.config.visible) << "the platform built it on screen";
-    EXPECT_EQ(main.log, expected);
-  }
-}
-
 // ---- an unusable file counts as empty and is rewritten at exit ----
 
 struct CorruptCase {

@@ -58,7 +58,7 @@ fw::Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(const fw::W
   window->build_window(config);
   window->connect_signals();
   window->load_first_page(config, setup);
-  if (config.visible) gtk_widget_show(window->window_.get());
+  if (config.visible) window->show_after_creation();
   return window;
 }
 
@@ -93,7 +93,29 @@ void GtkNativeWindow::build_window(const fw::WindowConfig& config) {
   build_cover();
 }
 
+// Mapped once the code that created the window has had its turn: a size or place it gives the
+// new window then comes before the window appears, not as a jump after.
+void GtkNativeWindow::show_after_creation() {
+  first_show_ = g_idle_add_full(G_PRIORITY_HIGH, on_first_show, this, nullptr);
+}
+
+gboolean GtkNativeWindow::on_first_show(gpointer self) {
+  auto* w = static_cast<GtkNativeWindow*>(self);
+  w->first_show_ = 0;
+  if (w->destroyed_) return G_SOURCE_REMOVE;
+  gtk_widget_show(w->window_.get());
+  w->cover_on_show();
+  return G_SOURCE_REMOVE;
+}
+
+void GtkNativeWindow::cancel_first_show() {
+  if (first_show_ == 0) return;
+  g_source_remove(first_show_);
+  first_show_ = 0;
+}
+
 GtkNativeWindow::~GtkNativeWindow() {
+  cancel_first_show();
   cancel_cover_wait();
   if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
   if (!destroyed_ && window_) {
@@ -158,6 +180,7 @@ void GtkNativeWindow::apply_inner_size(int width, int height) {
 
 fw::Result<void> GtkNativeWindow::show() {
   if (destroyed_) return window_gone();
+  cancel_first_show();
   gtk_widget_show(window_.get());
   cover_on_show();
   return fw::ok();
@@ -165,6 +188,7 @@ fw::Result<void> GtkNativeWindow::show() {
 
 fw::Result<void> GtkNativeWindow::hide() {
   if (destroyed_) return window_gone();
+  cancel_first_show();
   gtk_widget_hide(window_.get());
   cover_on_hide();
   return fw::ok();
@@ -216,7 +240,7 @@ fw::Result<void> GtkNativeWindow::center() {
 
 fw::Result<bool> GtkNativeWindow::is_visible() {
   if (destroyed_) return window_gone();
-  return gtk_widget_get_visible(window_.get()) != FALSE;
+  return first_show_ != 0 || gtk_widget_get_visible(window_.get()) != FALSE;
 }
 
 fw::Result<bool> GtkNativeWindow::is_minimized() {
@@ -361,8 +385,7 @@ gboolean GtkNativeWindow::on_configure(GtkWidget* widget, GdkEventConfigure* con
                                        gpointer self) {
   auto* w = static_cast<GtkNativeWindow*>(self);
   // While iconified or hidden the frame is unmapped and its position is meaningless: a window
-  // being hidden is handed back to the root window, and GTK then answers with no position of
-  // the window's own.
+  // off screen reports no move, so nothing stores a place it was never shown at.
   if ((w->state_ & GDK_WINDOW_STATE_ICONIFIED) != 0) return FALSE;
   if (!gtk_widget_get_mapped(widget)) return FALSE;
   const double s = w->scale();
