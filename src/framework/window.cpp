@@ -60,6 +60,7 @@ void WindowCore::on_page_call(PageCall call) {
 
 void WindowCore::on_page_committed(const std::string& url) {
   committed_url_ = url;
+  ++commit_count_;
   listened_.clear();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,8 @@ class WindowCore final : public NativeWindowHost {
   void attach(std::unique_ptr<NativeWindow> native);
   NativeWindow* native() const { return native_.get(); }
   const std::string& committed_url() const { return committed_url_; }
+  // Top-level documents committed so far in this view.
+  uint64_t commit_count() const { return commit_count_; }
   PageOrigin page_origin() const { return classify_page(committed_url_, local_origin_); }
   void add_listener(const std::string& event) { listened_.insert(event); }
   void remove_listener(const std::string& event) { listened_.erase(event); }
@@ -79,6 +82,7 @@ class WindowCore final : public NativeWindowHost {
   std::weak_ptr<WindowOwner> owner_;
   std::unique_ptr<NativeWindow> native_;
   std::string committed_url_;
+  uint64_t commit_count_ = 0;
   std::set<std::string> listened_;
 
   std::mutex handlers_mutex_;  // guards the lists; never held while a handler runs

@@ -12,6 +12,7 @@
 #include "framework/guarded.h"
 #include "framework/url.h"
 #include "framework/window_config.h"
+#include "main/page_revival.h"
 #include "main/pending_capture.h"
 #include "main/selection_grab.h"
 
@@ -61,6 +62,8 @@ std::optional<fw::Window> build_capture_window(fw::App& app) {
   fw::Window window = std::move(built).value();
   std::weak_ptr<fw::WindowCore> weak = window.core();
   window.on_window_event([weak](fw::WindowEvent& event) { on_capture_window_event(weak, event); });
+  // The page reloaded at its address still carries the pending capture.
+  revive_page_after_process_failure(window);
   return window;
 }
 

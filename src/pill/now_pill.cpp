@@ -8,6 +8,7 @@
 #include "framework/window_config.h"
 #include "main/current_task.h"
 #include "main/desktop_prefs.h"
+#include "main/page_revival.h"
 #include "main/tray_menu.h"
 #include "pill/pill_placement.h"
 
@@ -36,10 +37,11 @@ fw::WindowConfig pill_window_config() {
 
 void place_new_pill(fw::App& app, fw::Window& pill, const DesktopPrefs& prefs) {
   if (prefs.pill_x && prefs.pill_y) {
-    // Applied as stored, even when no monitor shows that point any more.
-    fw::drop_error(pill.set_position({*prefs.pill_x, *prefs.pill_y}),
-                   "the pill stays where the window manager put it");
-    return;
+    // Applied as stored, even when no monitor shows that point any more. A point the display
+    // cannot address at all is refused, and the pill goes where a new one goes.
+    auto placed = pill.set_position({*prefs.pill_x, *prefs.pill_y});
+    if (placed) return;
+    fw::drop_error(placed, "the default place stands in for a position the display refuses");
   }
   auto primary = app.primary_monitor();
   if (!primary || !primary.value()) return;  // the framework's placement stands
@@ -72,6 +74,7 @@ fw::Result<fw::Window> ensure_pill_window(fw::App& app) {
   if (!built) return built.error();
   fw::Window pill = std::move(built).value();
   place_new_pill(app, pill, prefs);
+  revive_page_after_process_failure(pill);
   // The handler holds the window and the application weakly: they own its handlers.
   std::weak_ptr<fw::WindowCore> weak = pill.core();
   const fw::WeakApp weak_app(app);

@@ -16,6 +16,38 @@ from harness.wait import poll  # noqa: E402
 TITLE = "^Quick capture — Harrowmint$"
 FLAGS = ("hadSelection", "duplicate", "truncated")
 
+# Prints "ready", then for `seconds` the screen's colour at x,y as "r,g,b" each time it changes.
+PIXEL_WATCH = r"""
+import sys
+import time
+import gi
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk
+x, y, seconds = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
+root = Gdk.get_default_root_window()
+print("ready", flush=True)
+last, end = None, time.monotonic() + seconds
+while time.monotonic() < end:
+    colour = ",".join(str(b) for b in Gdk.pixbuf_get_from_window(root, x, y, 1, 1).get_pixels()[:3])
+    if colour != last:
+        print(colour, flush=True)
+        last = colour
+"""
+# The capture page fills itself with a colour of its capture before its first paint; the first
+# capture ends itself once it has been on screen.
+COLOUR_PAGE = """
+const text = new URLSearchParams(location.search).get('initialText');
+const colour = {first: 'rgb(255, 0, 255)', second: 'rgb(0, 255, 0)'}[text];
+if (colour) {
+  document.documentElement.style.background = colour;
+  document.body.style.background = colour;
+}
+if (text === 'first') {
+  await new Promise((r) => setTimeout(r, 1000));
+  await __e2e.invoke('done', 'capture-done', {saved: true});
+}
+"""
+
 
 
 
@@ -146,6 +178,32 @@ class CaptureWindowTest(ProgramTestCase):
             poll(lambda: not [w for w in self.desktop.search(pid=prog.pid)
                               if self.desktop.window_name(w) == TITLE[1:-1]], 10,
                  message="the capture window stayed on screen")
+
+    def test_a_reopened_capture_window_never_shows_the_previous_capture(self):
+        self.server.set_page_script("/capture", COLOUR_PAGE)
+        prog = self.start()
+        first = self.start_source("first", name="source-1")
+        self.activate_source(first)
+        self.press_shortcut()
+        self.assertEqual(self.next_capture(prog)[0].get("initialText"), ["first"])
+        self.assertTrue(self.server.wait_for_report("done", 30).ok)
+        poll(lambda: not [w for w in self.desktop.search(pid=prog.pid)
+                          if self.desktop.window_name(w) == TITLE[1:-1]], 10,
+             message="the capture window stayed on screen")
+        first.kill()
+
+        second = self.start_source("second", name="source-2")
+        self.activate_source(second)
+        # The window opens centred on the one screen.
+        watch = self.session.spawn([GI_PYTHON, "-c", PIXEL_WATCH, "960", "560", "4"],
+                                   name="pixel-watch", stdout=subprocess.PIPE)
+        self.addCleanup(watch.kill)
+        self.assertEqual(watch.stdout.readline().strip(), b"ready")
+        self.press_shortcut()
+        self.assertEqual(self.next_capture(prog, 1)[0].get("initialText"), ["second"])
+        colours = watch.stdout.read().decode().split()
+        self.assertIn("0,255,0", colours, f"the second capture never showed: {colours}")
+        self.assertNotIn("255,0,255", colours, f"the previous capture showed again: {colours}")
 
     def test_users_clipboard_is_kept_when_our_own_window_is_in_front(self):
         # (row, script of the main window's page): the user's text must survive either way.

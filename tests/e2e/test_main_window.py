@@ -1,4 +1,6 @@
 """The main window: hidden on close and at sign-in, and back at its stored size and place."""
+import json
+import re
 import sys
 import time
 import unittest
@@ -13,6 +15,26 @@ from harness.wait import poll  # noqa: E402
 
 
 TITLE = "^Harrowmint$"
+ROOT_EVENT = re.compile(r"^(ConfigureNotify|MapNotify) event.*\n\s+event 0x[0-9a-f]+, "
+                        r"window (0x[0-9a-f]+)(?:, \(-?\d+,-?\d+\), width (\d+), height (\d+))?",
+                        re.M)
+
+
+def frame_sizes(log, frame):
+    """The frame's size when it was first mapped, and every size it was configured to after,
+    as the root window saw them."""
+    at_map, after = None, []
+    last = None
+    for kind, window, width, height in ROOT_EVENT.findall(log):
+        if int(window, 16) != frame:
+            continue
+        if kind == "ConfigureNotify":
+            last = (int(width), int(height))
+            if at_map is not None:
+                after.append(last)
+        elif at_map is None:
+            at_map = last
+    return at_map, after
 
 
 class MainWindowTest(ProgramTestCase):
@@ -92,6 +114,44 @@ class MainWindowTest(ProgramTestCase):
         wid = self.main_window()
         poll(lambda: self.desktop.geometry(wid) == placed, 15,
              message=f"the main window is not back at {placed}")
+
+    def top_level(self, wid):
+        """The child of the root window that holds wid: the window manager's frame."""
+        while True:
+            out = self.desktop._run("xwininfo", "-tree", "-id", str(wid)).stdout
+            root = int(re.search(r"Root window id: (0x[0-9a-f]+)", out).group(1), 16)
+            parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", out).group(1), 16)
+            if parent == root:
+                return wid
+            wid = parent
+
+    def test_window_first_appears_at_its_stored_size(self):
+        stored = {"main": {"decorated": True, "fullscreen": False, "maximized": False,
+                           "visible": True, "width": 900, "height": 600, "x": 150, "y": 120}}
+        state_file = self.session.app_config_dir / ".window-state.json"
+        # The window manager maps the frame at the size the window asks for first; a size that
+        # comes after the map shows as a jump. It is a race, so several starts.
+        for n in range(4):
+            state_file.parent.mkdir(parents=True, exist_ok=True)
+            state_file.write_text(json.dumps(stored))
+            log = Path(self.session.logs) / f"root-events-{n}.out"
+            with open(log, "wb") as out:
+                watcher = self.session.spawn(["stdbuf", "-oL", "xev", "-root", "-event",
+                                              "substructure"], name=f"xev-{n}", stdout=out)
+            self.addCleanup(watcher.kill)
+            time.sleep(0.3)  # xev selects its events before the program starts
+            prog, item = self.start(name=f"harrowmint-{n}")
+            wid = self.main_window()
+            poll(lambda: (self.desktop.geometry(wid).width, self.desktop.geometry(wid).height)
+                 == (900, 600), 15, message="the window never took its stored size")
+            time.sleep(0.5)  # a late resize would come by now
+            frame = self.top_level(wid)
+            at_map, after = frame_sizes(log.read_text(), frame)
+            self.assertIsNotNone(at_map, f"start {n}: no map of the frame seen")
+            self.assertEqual(set(after) - {at_map}, set(),
+                             f"start {n}: the window appeared at {at_map} and then changed size")
+            self.quit_from_tray(prog, item)
+            watcher.kill()
 
 
 if __name__ == "__main__":

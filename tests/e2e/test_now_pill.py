@@ -109,6 +109,35 @@ class NowPillTest(ProgramTestCase):
         self.assertEqual((self.desktop.geometry(again).x, self.desktop.geometry(again).y),
                          (place.x, place.y))
 
+    def write_prefs(self, **values):
+        prefs = {"autostartAsked": True, "pillVisible": False, "pillX": None, "pillY": None,
+                 "stopRemindersEnabled": True, "stopAlertsDay": None, "stopAlertsFired30m": False,
+                 "stopAlertsFiredStop": False}
+        prefs.update(values)
+        self.session.app_config_dir.mkdir(parents=True, exist_ok=True)
+        (self.session.app_config_dir / "desktop-prefs.json").write_text(json.dumps(prefs))
+
+    def positions_written(self, seconds):
+        """Every pill position the file held in the next `seconds`."""
+        seen, deadline = [], time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            prefs = self.prefs() or {}
+            position = (prefs.get("pillX"), prefs.get("pillY"))
+            if not seen or seen[-1] != position:
+                seen.append(position)
+            time.sleep(0.05)
+        return seen
+
+    def test_a_position_x11_cannot_address_gives_the_default_place_and_stays_unwrapped(self):
+        # X11 keeps positions in 16 bits: 40000 would wrap to -25536.
+        self.write_prefs(pillVisible=True, pillX=40000, pillY=20)
+        self.launch()
+        pill = self.desktop.wait_for_window(name=PILL_TITLE, timeout=30)
+        poll(lambda: (self.desktop.geometry(pill).x, self.desktop.geometry(pill).y) == (1600, 20),
+             10, message=f"the pill is not at its default place: {self.desktop.geometry(pill)}")
+        for x, y in self.positions_written(2):
+            self.assertIn((x, y), ((40000, 20), (1600, 20)), "a wrapped position was written")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -137,6 +137,19 @@ TEST_F(CaptureWindow, CloseHidesAndTheNextOpeningReusesTheWindowWithANewGrab) {
   EXPECT_EQ(pending()->text, "second");
 }
 
+TEST_F(CaptureWindow, FailedWebProcessLoadsTheCaptureAgainAndKeepsItPending) {
+  shell.platform.clipboard.copy_on_ctrl_c("Hello world");
+  open();
+  const std::string address = capture()->current_url;
+  capture()->commit(address);
+  capture()->log.clear();
+
+  capture()->fail_web_process({});
+  EXPECT_EQ(capture()->log, std::vector<std::string>{"navigate " + address});
+  ASSERT_TRUE(pending().has_value());
+  EXPECT_EQ(pending()->text, "Hello world");
+}
+
 TEST_F(CaptureWindow, ReleaseOfTheShortcutDoesNothing) {
   on_capture_hotkey(*shell.app, fw::Shortcut{}, fw::ShortcutState::kReleased);
   EXPECT_EQ(capture(), nullptr);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "main/current_task.h"
 #include "main/desktop_prefs.h"
@@ -97,6 +98,23 @@ TEST_F(PillWindow, HideThenShowReusesTheWindowWhereItWas) {
   EXPECT_TRUE(pill()->visible);
   EXPECT_EQ(pill()->position, (fw::PhysicalPosition{100, 200})) << "placed only when built";
   EXPECT_EQ(shell.platform.created.size(), 2u) << "main and one pill";
+}
+
+TEST_F(PillWindow, FailedWebProcessLoadsThePillPageAgainOncePerCommit) {
+  auto* tray = shell.platform.tray("main-tray");
+  tray->choose("toggle-pill");
+  tray->choose("toggle-pill");  // hidden: a later show must find a working page
+  const std::string page = pill()->current_url;
+  pill()->commit(page);
+  pill()->log.clear();
+
+  pill()->fail_web_process({});
+  EXPECT_EQ(pill()->log, std::vector<std::string>{"navigate " + page});
+  pill()->fail_web_process({});
+  EXPECT_EQ(pill()->log.size(), 1u) << "a page that fails before it commits would loop";
+  pill()->commit(page);
+  pill()->fail_web_process({});
+  EXPECT_EQ(pill()->log.size(), 2u);
 }
 
 TEST_F(PillWindow, PresenceReachesThePillOnlyOnceItExists) {

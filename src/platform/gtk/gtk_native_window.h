@@ -90,6 +90,19 @@ class GtkNativeWindow final : public fw::NativeWindow {
   void build_view(const WebViewSetup& setup);
   void connect_web_view_signals();
 
+  void show_after_creation();
+  void cancel_first_show();
+
+  // The cover over a page loaded while hidden (gtk_page_cover.cpp).
+  void build_cover();
+  void cover_page();
+  void cover_on_commit();
+  void cover_on_show();
+  void cover_on_hide();
+  void wait_for_cover_frames();
+  void cancel_cover_wait();
+  void uncover();
+
   // Navigation (gtk_navigation.cpp).
   void connect_navigation_signals();
   void load_first_page(const fw::WindowConfig& config, const WebViewSetup& setup);
@@ -116,6 +129,10 @@ class GtkNativeWindow final : public fw::NativeWindow {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self);
+  static gboolean on_first_show(gpointer self);
+  static gboolean on_cover_draw(GtkWidget*, cairo_t* cr, gpointer self);
+  static void on_cover_frames(GObject* view, GAsyncResult* result, gpointer self);
+  static gboolean on_cover_limit(gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*,
                                     gpointer self);
 
@@ -142,6 +159,12 @@ class GtkNativeWindow final : public fw::NativeWindow {
   fw::PhysicalPosition reported_position_;
   fw::PhysicalSize reported_size_;
   bool geometry_reported_ = false;
+  guint first_show_ = 0;          // the show of a window created visible, still to come
+  GtkWidget* cover_ = nullptr;    // owned by the window
+  bool covered_ = false;          // the cover is up over a page loaded while hidden
+  bool cover_committed_ = false;  // that page has committed
+  GObjectRef<GCancellable> cover_wait_;
+  guint cover_timer_ = 0;
 };
 
 }  // namespace hm::gtk

@@ -91,6 +91,7 @@ void GtkNativeWindow::on_load_changed(WebKitWebView* web_view, WebKitLoadEvent l
   const gchar* uri = webkit_web_view_get_uri(web_view);
   w->committed_url_ = uri != nullptr ? uri : "";
   w->host_.on_page_committed(w->committed_url_);
+  w->cover_on_commit();
 }
 
 gboolean GtkNativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,

@@ -144,6 +144,8 @@ void GtkNativeWindow::connect_web_view_signals() {
 
 fw::Result<void> GtkNativeWindow::navigate(const std::string& url) {
   if (destroyed_) return window_gone();
+  // Shown later, the window must not show the page this one replaces.
+  if (!gtk_widget_get_visible(window_.get())) cover_page();
   webkit_web_view_load_uri(view(), url.c_str());
   return fw::ok();
 }
