@@ -25,6 +25,7 @@
 #include "framework/facilities/tray.h"
 #include "framework/facilities/updater.h"
 #include "framework/geometry.h"
+#include "framework/main_thread_facilities.h"
 #include "framework/native_window.h"
 #include "framework/window_config.h"
 
@@ -70,22 +71,23 @@ class Platform {
   virtual Result<std::optional<Monitor>> primary_monitor() = 0;
   virtual Result<PhysicalPosition> cursor_position() = 0;
 
-  virtual Result<std::unique_ptr<TrayBackend>> create_tray(const TrayConfig& /*config*/,
-                                                           TrayHost& /*host*/) {
-    return unavailable("the tray");
+  // The main-thread facilities: every call on what these return is checked to run on the main
+  // thread, whichever backend made it (the backend implements the make_ hooks below).
+  Result<std::unique_ptr<TrayBackend>> create_tray(const TrayConfig& config, TrayHost& host) {
+    return checked(make_tray(config, host));
   }
-  virtual Result<std::unique_ptr<GlobalShortcutBackend>> create_global_shortcuts() {
-    return unavailable("the global-shortcut registry");
+  Result<std::unique_ptr<GlobalShortcutBackend>> create_global_shortcuts() {
+    return checked(make_global_shortcuts());
   }
-  virtual Result<std::unique_ptr<ClipboardBackend>> create_clipboard() {
-    return unavailable("the clipboard");
+  Result<std::unique_ptr<ClipboardBackend>> create_clipboard() { return checked(make_clipboard()); }
+  Result<std::unique_ptr<KeySimulatorBackend>> create_key_simulator() {
+    return checked(make_key_simulator());
   }
-  virtual Result<std::unique_ptr<KeySimulatorBackend>> create_key_simulator() {
-    return unavailable("key simulation");
+  Result<std::unique_ptr<ForegroundWindowBackend>> create_foreground_window() {
+    return checked(make_foreground_window());
   }
-  virtual Result<std::unique_ptr<ForegroundWindowBackend>> create_foreground_window() {
-    return unavailable("the foreground-window query");
-  }
+  Result<std::unique_ptr<DialogBackend>> create_dialogs() { return checked(make_dialogs()); }
+
   virtual Result<std::unique_ptr<SingleInstanceBackend>> create_single_instance() {
     return unavailable("single start");
   }
@@ -93,7 +95,6 @@ class Platform {
       const std::vector<std::string>& /*launch_args*/) {
     return unavailable("start at sign-in");
   }
-  virtual Result<std::unique_ptr<DialogBackend>> create_dialogs() { return unavailable("dialogs"); }
   virtual Result<std::unique_ptr<NotificationBackend>> create_notifications() {
     return unavailable("notifications");
   }
@@ -110,6 +111,32 @@ class Platform {
   virtual Result<std::unique_ptr<HttpClientBackend>> create_http_client(
       const HttpClientConfig& /*config*/) {
     return unavailable("the HTTP client");
+  }
+
+ protected:
+  virtual Result<std::unique_ptr<TrayBackend>> make_tray(const TrayConfig& /*config*/,
+                                                         TrayHost& /*host*/) {
+    return unavailable("the tray");
+  }
+  virtual Result<std::unique_ptr<GlobalShortcutBackend>> make_global_shortcuts() {
+    return unavailable("the global-shortcut registry");
+  }
+  virtual Result<std::unique_ptr<ClipboardBackend>> make_clipboard() {
+    return unavailable("the clipboard");
+  }
+  virtual Result<std::unique_ptr<KeySimulatorBackend>> make_key_simulator() {
+    return unavailable("key simulation");
+  }
+  virtual Result<std::unique_ptr<ForegroundWindowBackend>> make_foreground_window() {
+    return unavailable("the foreground-window query");
+  }
+  virtual Result<std::unique_ptr<DialogBackend>> make_dialogs() { return unavailable("dialogs"); }
+
+ private:
+  template <class Backend>
+  Result<std::unique_ptr<Backend>> checked(Result<std::unique_ptr<Backend>> made) {
+    if (!made) return made.error();
+    return on_main_only(event_loop(), std::move(made).value());
   }
 };
 

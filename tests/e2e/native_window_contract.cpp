@@ -1,6 +1,7 @@
-// The GTK backend's windows on a live X display, checked by the suite the in-memory window
-// passes too. Run by test_native_window.py.
+// The GTK backend's windows and start-at-sign-in entry on a live X display, checked by the
+// suites the in-memory doubles pass too. Run by test_native_window.py.
 #include "contract/native_window_contract.h"
+#include "contract/autostart_contract.h"
 
 #include <gtk/gtk.h>
 
@@ -18,6 +19,7 @@ fw::Platform& platform() {
   static fw::AppContext context = [] {
     fw::AppContext c;
     c.config.identifier = "com.harrowmint.contract";
+    c.config.product_name = "Harrowmint contract";
     return c;
   }();
   static std::unique_ptr<fw::Platform> platform = [] {
@@ -51,6 +53,15 @@ struct GtkWindows {
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, NativeWindowContract, ::testing::Types<GtkWindows>);
+
+// The XDG autostart entry in the session's own configuration folder.
+struct GtkSignIn {
+  fw::Result<std::unique_ptr<fw::AutostartBackend>> open_autostart() {
+    return platform().create_autostart({"--autostart"});
+  }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, AutostartContract, GtkSignIn);
 
 }  // namespace
 }  // namespace hm::contract

@@ -15,6 +15,7 @@ from harness.other_programs import GI_PYTHON  # noqa: E402
 from harness.program import Desktop  # noqa: E402
 from harness.x11_owners import SLOW_OWNER  # noqa: E402
 from harness.session import Session  # noqa: E402
+from harness.update_feed import Route, UpdateFeed, feed_setup  # noqa: E402
 from harness.wait import poll  # noqa: E402
 
 
@@ -88,6 +89,27 @@ class X11IoTest(ContractBinaryCase):
         # of our windows copied.
         with Session(wm=False, dbus=False) as s:
             self.check(s, "Gtk/ClipboardContract/*:X11Io.ReadsTextCopiedInThisProcess")
+
+    def test_global_shortcut_contract(self):
+        # Register, refuse a second registration and a combination another client holds, and
+        # hand a typed press to the main thread, as the in-memory registry does.
+        with Session(wm=False, dbus=False) as s:
+            self.check(s, "Gtk/GlobalShortcutContract/*")
+
+    def test_http_client_contract(self):
+        # The paths the shared suite names (tests/contract/http_client_contract.h), over HTTPS
+        # with the build's test CA.
+        endpoint, keys = feed_setup()
+        with UpdateFeed(endpoint, keys) as feed, Session(wm=False, dbus=False) as s:
+            plain = feed.base.replace("https:", "http:", 1)
+            feed.serve("/final", Route(body=b"arrived"))
+            feed.serve("/hop", Route(302, headers={"Location": "/final"}))
+            feed.serve("/to-plain", Route(302, headers={"Location": plain + "/final"}))
+            feed.serve("/loop", Route(302, headers={"Location": "/loop"}))
+            self.check(s, "Gtk/HttpClientContract/*", HM_X11IO_HTTPS=feed.base)
+            paths = feed.requested_paths()
+            self.assertEqual(paths.count("/loop"), 11, "the first request and 10 redirects")
+            self.assertEqual(paths.count("/final"), 1, "only the redirect within HTTPS went on")
 
     def test_another_programs_text_is_read(self):
         piece = "from another program: Gr\u00fc\u00dfe \u2713 \U0001F600 "

@@ -1,16 +1,24 @@
-// The GTK backend's clipboard, key simulator and foreground window on a live X display: the
-// shared clipboard and key simulator contracts, and what only a real desktop shows. Run by
+// The GTK backend's clipboard, key simulator, foreground window, global shortcuts and HTTP client
+// on a live X display: the shared contracts, and what only a real desktop shows. Run by
 // test_x11_io.py, which sets up the other programs and passes what to expect in HM_X11IO_*.
 // GoogleTest (and the suites built on it) before Xlib, whose macros (None, Bool) break its names.
 #include <gtest/gtest.h>
 
 #include "contract/clipboard_contract.h"
+#include "contract/global_shortcut_contract.h"
+#include "contract/http_client_contract.h"
 #include "contract/key_simulator_contract.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -252,11 +260,90 @@ struct GtkDesktop {
   std::unique_ptr<hm::fw::Platform> platform = hm::fw::create_default_platform();
 };
 
+// The X11 shortcut registry as the shared contract sees it. Another program is a second X
+// connection of ours, which the server treats as another client; presses are typed with XTest.
+struct GtkShortcutDesktop {
+  ~GtkShortcutDesktop() {
+    if (rival != nullptr) XCloseDisplay(rival);
+  }
+  hm::fw::Platform& platform() { return *gtk; }
+  void hold_elsewhere(const hm::fw::Shortcut& s) {
+    rival = XOpenDisplay(nullptr);
+    ASSERT_NE(rival, nullptr);
+    ASSERT_EQ(s.to_string(), "Ctrl+Alt+C") << "the rival grabs only the suite's shortcut";
+    const KeyCode code = XKeysymToKeycode(rival, XK_c);
+    XGrabKey(rival, code, ControlMask | Mod1Mask, DefaultRootWindow(rival), False, GrabModeAsync,
+             GrabModeAsync);
+    XSync(rival, False);
+  }
+  void press(const hm::fw::Shortcut& s) {
+    ASSERT_EQ(s.to_string(), "Ctrl+Alt+C") << "typed with the simulator's keys";
+    auto keys = gtk->create_key_simulator();
+    ASSERT_TRUE(keys.ok()) << keys.error().text();
+    auto& k = **keys;
+    ASSERT_TRUE(k.press(hm::fw::SimKey::kControl).ok());
+    ASSERT_TRUE(k.press(hm::fw::SimKey::kAlt).ok());
+    ASSERT_TRUE(k.click(hm::fw::SimKey::kC).ok());
+    ASSERT_TRUE(k.release(hm::fw::SimKey::kAlt).ok());
+    ASSERT_TRUE(k.release(hm::fw::SimKey::kControl).ok());
+  }
+  void settle() { pump_for(std::chrono::milliseconds(20)); }
+
+  std::unique_ptr<hm::fw::Platform> gtk = hm::fw::create_default_platform();
+  Display* rival = nullptr;
+};
+
+// The libcurl client as the shared contract sees it: test_x11_io.py serves the suite's paths
+// over HTTPS (with the build's test CA) at HM_X11IO_HTTPS; the silent server is a socket here
+// that never accepts.
+struct GtkNetwork {
+  GtkNetwork() {
+    silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (silent < 0 || bind(silent, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(silent, 4) != 0 ||
+        getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ADD_FAILURE() << "no loopback socket";
+      return;
+    }
+    silent_port = ntohs(address.sin_port);
+  }
+  ~GtkNetwork() {
+    if (silent >= 0) close(silent);
+  }
+  std::unique_ptr<hm::fw::HttpClientBackend> client(int max_redirects) {
+    auto made = gtk->create_http_client({"harrowmint-contract", max_redirects});
+    EXPECT_TRUE(made.ok()) << made.error().text();
+    return made ? std::move(made).value() : nullptr;
+  }
+  std::string server() {
+    const auto base = expectation("HM_X11IO_HTTPS");
+    EXPECT_TRUE(base) << "needs the test feed's address";
+    return base.value_or("https://127.0.0.1:1");
+  }
+  std::string silent_server() {
+    return "https://127.0.0.1:" + std::to_string(silent_port) + "/latest.json";
+  }
+  void wait_for_silent_request() {
+    pollfd waiting{silent, POLLIN, 0};
+    poll(&waiting, 1, 10'000);  // a connection is queued: the client now waits for an answer
+  }
+
+  std::unique_ptr<hm::fw::Platform> gtk = hm::fw::create_default_platform();
+  int silent = -1;
+  int silent_port = 0;
+};
+
 }  // namespace
 
 namespace hm::contract {
 INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, ClipboardContract, GtkDesktop);
 INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, KeySimulatorContract, GtkDesktop);
+INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, GlobalShortcutContract, GtkShortcutDesktop);
+INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, HttpClientContract, GtkNetwork);
 }  // namespace hm::contract
 
 int main(int argc, char** argv) {

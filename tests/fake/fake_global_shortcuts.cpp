@@ -20,11 +20,14 @@ bool FakeShortcutTable::press(const fw::Shortcut& shortcut, fw::ShortcutState st
 fw::Result<void> FakeGlobalShortcuts::register_shortcut(
     const fw::Shortcut& shortcut, std::function<void(fw::ShortcutState)> on_event) {
   const std::string name = shortcut.to_string();
-  const auto& held = table_.held_elsewhere;
-  if (std::find(held.begin(), held.end(), shortcut) != held.end() ||
-      table_.handlers.count(name) != 0) {
+  if (table_.handlers.count(name) != 0) {
     table_.log.push_back("register " + name + " (refused)");
-    return fw::Error::make(fw::errc::kRefused, "the shortcut " + name + " is already taken");
+    return fw::shortcut_already_registered(shortcut);
+  }
+  const auto& held = table_.held_elsewhere;
+  if (std::find(held.begin(), held.end(), shortcut) != held.end()) {
+    table_.log.push_back("register " + name + " (refused)");
+    return fw::shortcut_held_elsewhere(shortcut);
   }
   table_.log.push_back("register " + name);
   table_.handlers[name] = std::move(on_event);
@@ -34,9 +37,7 @@ fw::Result<void> FakeGlobalShortcuts::register_shortcut(
 fw::Result<void> FakeGlobalShortcuts::unregister_shortcut(const fw::Shortcut& shortcut) {
   const std::string name = shortcut.to_string();
   table_.log.push_back("unregister " + name);
-  if (table_.handlers.erase(name) == 0) {
-    return fw::Error::make(fw::errc::kNotFound, "the shortcut " + name + " is not registered");
-  }
+  if (table_.handlers.erase(name) == 0) return fw::shortcut_not_registered(shortcut);
   return fw::ok();
 }
 

@@ -263,7 +263,7 @@ fw::Result<std::unique_ptr<fw::AutostartBackend>> FakePlatform::create_autostart
   return std::unique_ptr<fw::AutostartBackend>(std::make_unique<FakeAutostart>(*this));
 }
 
-fw::Result<std::unique_ptr<fw::DialogBackend>> FakePlatform::create_dialogs() {
+fw::Result<std::unique_ptr<fw::DialogBackend>> FakePlatform::make_dialogs() {
   facility_calls.push_back("dialog");
   if (dialogs_error) return *dialogs_error;
   return std::unique_ptr<fw::DialogBackend>(std::make_unique<FakeDialogBackend>(dialogs));
@@ -298,15 +298,15 @@ fw::Result<std::unique_ptr<fw::HttpClientBackend>> FakePlatform::create_http_cli
       std::make_unique<FakeHttpClient>(update_feed, config));
 }
 
-fw::Result<std::unique_ptr<fw::TrayBackend>> FakePlatform::create_tray(const fw::TrayConfig& config,
-                                                                       fw::TrayHost& host) {
+fw::Result<std::unique_ptr<fw::TrayBackend>> FakePlatform::make_tray(const fw::TrayConfig& config,
+                                                                     fw::TrayHost& host) {
   if (tray_error) return *tray_error;
   auto tray = std::make_unique<FakeTray>(config, host, loop);
   trays_[config.id] = tray.get();
   return std::unique_ptr<fw::TrayBackend>(std::move(tray));
 }
 
-fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> FakePlatform::create_global_shortcuts() {
+fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> FakePlatform::make_global_shortcuts() {
   if (shortcuts_error) return *shortcuts_error;
   return std::unique_ptr<fw::GlobalShortcutBackend>(
       std::make_unique<FakeGlobalShortcuts>(shortcuts));
@@ -332,17 +332,17 @@ fw::Monitor make_monitor(uint32_t work_width, uint32_t work_height, double scale
   return m;
 }
 
-fw::Result<std::unique_ptr<fw::ClipboardBackend>> FakePlatform::create_clipboard() {
+fw::Result<std::unique_ptr<fw::ClipboardBackend>> FakePlatform::make_clipboard() {
   if (clipboard_error) return *clipboard_error;
   return clipboard.open_handle();
 }
 
-fw::Result<std::unique_ptr<fw::KeySimulatorBackend>> FakePlatform::create_key_simulator() {
+fw::Result<std::unique_ptr<fw::KeySimulatorBackend>> FakePlatform::make_key_simulator() {
   if (key_simulator_error) return *key_simulator_error;
   return keys.open_session();
 }
 
-fw::Result<std::unique_ptr<fw::ForegroundWindowBackend>> FakePlatform::create_foreground_window() {
+fw::Result<std::unique_ptr<fw::ForegroundWindowBackend>> FakePlatform::make_foreground_window() {
   if (foreground_error) return *foreground_error;
   return foreground.open_handle();
 }

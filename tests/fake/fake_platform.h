@@ -126,16 +126,16 @@ class FakePlatform final : public fw::Platform {
   fw::Result<std::unique_ptr<fw::SingleInstanceBackend>> create_single_instance() override;
   fw::Result<std::unique_ptr<fw::AutostartBackend>> create_autostart(
       const std::vector<std::string>& launch_args) override;
-  fw::Result<std::unique_ptr<fw::DialogBackend>> create_dialogs() override;
+  fw::Result<std::unique_ptr<fw::DialogBackend>> make_dialogs() override;
   fw::Result<std::unique_ptr<fw::NotificationBackend>> create_notifications() override;
   fw::Result<std::unique_ptr<fw::OpenerBackend>> create_opener() override;
   fw::Result<std::unique_ptr<fw::ProcessControlBackend>> create_process_control() override;
   fw::Result<std::unique_ptr<fw::InstallerLauncherBackend>> create_installer_launcher() override;
   fw::Result<std::unique_ptr<fw::HttpClientBackend>> create_http_client(
       const fw::HttpClientConfig& config) override;
-  fw::Result<std::unique_ptr<fw::TrayBackend>> create_tray(const fw::TrayConfig& config,
-                                                           fw::TrayHost& host) override;
-  fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> create_global_shortcuts() override;
+  fw::Result<std::unique_ptr<fw::TrayBackend>> make_tray(const fw::TrayConfig& config,
+                                                         fw::TrayHost& host) override;
+  fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> make_global_shortcuts() override;
 
   FakeWindow* window(const std::string& label) const;
   FakeTray* tray(const std::string& id) const;
@@ -186,9 +186,9 @@ class FakePlatform final : public fw::Platform {
 
   // The selection grab's facilities: one system clipboard, keyboard and front window, shared by
   // every handle made; each factory fails with its error when one is set.
-  fw::Result<std::unique_ptr<fw::ClipboardBackend>> create_clipboard() override;
-  fw::Result<std::unique_ptr<fw::KeySimulatorBackend>> create_key_simulator() override;
-  fw::Result<std::unique_ptr<fw::ForegroundWindowBackend>> create_foreground_window() override;
+  fw::Result<std::unique_ptr<fw::ClipboardBackend>> make_clipboard() override;
+  fw::Result<std::unique_ptr<fw::KeySimulatorBackend>> make_key_simulator() override;
+  fw::Result<std::unique_ptr<fw::ForegroundWindowBackend>> make_foreground_window() override;
   std::optional<fw::Error> clipboard_error;
   std::optional<fw::Error> key_simulator_error;
   std::optional<fw::Error> foreground_error;

@@ -18,6 +18,7 @@ struct FakeResponse {
   std::vector<fw::HttpHeader> headers;
   std::string body;
   std::optional<fw::Error> transport_error = std::nullopt;  // the request fails before any answer
+  bool never_answers = false;  // the server takes the request and sends nothing until stopped
 };
 
 struct FakeRequest {
@@ -28,6 +29,8 @@ struct FakeRequest {
 
 // The network as the update facility sees it: answers by address (an unknown address cannot
 // be reached), every request recorded, and the installers that were started. Thread-safe.
+// Requests come through the framework's client rules (HTTPS only, redirects), as on every
+// backend; the feed only answers single requests.
 class FakeUpdateFeed {
  public:
   void answer(const std::string& url, FakeResponse response);
@@ -50,13 +53,14 @@ class FakeUpdateFeed {
 class FakeHttpClient final : public fw::HttpClientBackend {
  public:
   FakeHttpClient(FakeUpdateFeed& feed, fw::HttpClientConfig config)
-      : feed_(feed), config_(std::move(config)) {}
-  fw::Result<void> get(const std::string& url, const std::vector<fw::HttpHeader>& headers,
-                       fw::HttpResponseSink& sink, std::stop_token stop) override;
+      : fw::HttpClientBackend(std::move(config)), feed_(feed) {}
+
+ protected:
+  fw::Result<void> fetch(const std::string& url, const std::vector<fw::HttpHeader>& headers,
+                         fw::HttpResponseSink& sink, std::stop_token stop) override;
 
  private:
   FakeUpdateFeed& feed_;
-  fw::HttpClientConfig config_;
 };
 
 class FakeInstallerLauncher final : public fw::InstallerLauncherBackend {

@@ -24,10 +24,11 @@ constexpr const char* kPackageUrl = "https://feed.test/harrowmint-0.1.14.run";
 const std::string kPackage = "#!/bin/sh\necho installing 0.1.14\n";
 
 std::string manifest(const std::string& version, const std::string& signature,
-                     const std::string& key = "linux-x86_64-run") {
+                     const std::string& key = "linux-x86_64-run",
+                     const std::string& package_url = kPackageUrl) {
   fw::Json m = {{"version", version},
                 {"pub_date", "2026-12-13T22:50:12Z"},
-                {"platforms", {{key, {{"url", kPackageUrl}, {"signature", signature}}}}}};
+                {"platforms", {{key, {{"url", package_url}, {"signature", signature}}}}}};
   return m.dump();
 }
 
@@ -175,6 +176,21 @@ const Outcome kOutcomes[] = {
     {"SignedVersionDiffers",
      [](BackgroundUpdate& t) {
        t.serve(manifest("0.1.14", t.signature({.trusted_comment = "file:a\tversion:0.1.15"})));
+     },
+     true},
+    // Refused by the framework's client, whatever the backend: nothing is asked of that address.
+    {"PackageAddressWithoutTransportSecurity",
+     [](BackgroundUpdate& t) {
+       const std::string plain = "http://feed.test/harrowmint-0.1.14.run";
+       t.serve(manifest("0.1.14", t.signature(), "linux-x86_64-run", plain));
+       t.platform.update_feed.answer(plain, {200, {}, kPackage});
+     },
+     false},
+    {"DownloadRedirectedToAPlainAddress",
+     [](BackgroundUpdate& t) {
+       const std::string plain = "http://feed.test/harrowmint-0.1.14.run";
+       t.serve(manifest("0.1.14", t.signature()), {302, {{"Location", plain}}, ""});
+       t.platform.update_feed.answer(plain, {200, {}, kPackage});
      },
      true},
     {"InstallerCannotStart",

@@ -107,5 +107,65 @@ TEST(ExpectMainThreadDeathTest, StopsTheProgramOffTheMainThreadWhenChecksAreOn) 
       "Test::entry called off the main thread");
 }
 
+// Every main-thread facility the program gets from a platform, the in-memory one included, stops
+// the program when called from another thread.
+struct OffMainCall {
+  const char* name;
+  const char* entry;
+  void (*call)(fake::FakePlatform&);
+};
+void PrintTo(const OffMainCall& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NoTray final : public fw::TrayHost {
+ public:
+  void on_menu_item(const std::string&) override {}
+};
+
+class FacilityOffMainThreadDeathTest : public ::testing::TestWithParam<OffMainCall> {};
+
+TEST_P(FacilityOffMainThreadDeathTest, StopsTheProgramWhenChecksAreOn) {
+  if (!fw::kThreadChecks) GTEST_SKIP() << "main-thread checks are compiled out of this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        fake::FakePlatform platform;
+        std::thread other([&] { GetParam().call(platform); });
+        other.join();
+      },
+      std::string(GetParam().entry) + " called off the main thread");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FacilityOffMainThreadDeathTest,
+    ::testing::Values(
+        OffMainCall{"Clipboard", "ClipboardBackend::read_text",
+                    [](fake::FakePlatform& p) { (void)p.create_clipboard().value()->read_text(); }},
+        OffMainCall{"KeySimulator", "KeySimulatorBackend::press",
+                    [](fake::FakePlatform& p) {
+                      (void)p.create_key_simulator().value()->press(fw::SimKey::kShift);
+                    }},
+        OffMainCall{
+            "ForegroundWindow", "ForegroundWindowBackend::describe",
+            [](fake::FakePlatform& p) { (void)p.create_foreground_window().value()->describe(); }},
+        OffMainCall{"GlobalShortcuts", "GlobalShortcutBackend::register_shortcut",
+                    [](fake::FakePlatform& p) {
+                      (void)p.create_global_shortcuts().value()->register_shortcut(
+                          fw::Shortcut{true, true, false, false, "F"}, [](fw::ShortcutState) {});
+                    }},
+        OffMainCall{"Tray", "TrayBackend::set_tooltip",
+                    [](fake::FakePlatform& p) {
+                      NoTray host;
+                      fw::TrayConfig config;
+                      config.id = "tray";
+                      (void)p.create_tray(config, host).value()->set_tooltip("off");
+                    }},
+        OffMainCall{"Dialogs", "DialogBackend::ask_yes_no",
+                    [](fake::FakePlatform& p) {
+                      (void)p.create_dialogs().value()->ask_yes_no({"t", "m"}, [](bool) {});
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace hm

@@ -213,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ShellHarness& s, auto&) {
                       s.platform.shortcuts.held_elsewhere = {kCaptureShortcut};
                     },
-                    "global-shortcut: the shortcut Ctrl+Shift+F is already taken", 4},
+                    "global-shortcut: the shortcut Ctrl+Shift+F is already held by another program",
+                    4},
         FailureCase{"ShortcutRegistryUnavailable",
                     [](ShellHarness& s, auto&) {
                       s.platform.shortcuts_error = fw::unavailable("the global-shortcut registry");

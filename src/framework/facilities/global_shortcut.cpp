@@ -35,6 +35,22 @@ std::string Shortcut::to_string() const {
   return s + key;
 }
 
+Error shortcut_already_registered(const Shortcut& shortcut) {
+  return Error::make(
+      errc::kInvalidArgument,
+      "cannot register the shortcut " + shortcut.to_string() + ": it is already registered");
+}
+
+Error shortcut_held_elsewhere(const Shortcut& shortcut) {
+  return Error::make(errc::kRefused, "the shortcut " + shortcut.to_string() +
+                                         " is already held by another program");
+}
+
+Error shortcut_not_registered(const Shortcut& shortcut) {
+  return Error::make(errc::kNotFound,
+                     "the shortcut " + shortcut.to_string() + " is not registered");
+}
+
 Result<Shortcut> parse_accelerator(std::string_view text) {
   const auto invalid = [&](const std::string& why) {
     return Error::make(errc::kInvalidArgument,

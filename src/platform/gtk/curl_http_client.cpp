@@ -77,14 +77,15 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(fw::HttpClientConfig config) : config_(std::move(config)) {
+CurlHttpClient::CurlHttpClient(fw::HttpClientConfig config)
+    : fw::HttpClientBackend(std::move(config)) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-fw::Result<void> CurlHttpClient::get(const std::string& url,
-                                     const std::vector<fw::HttpHeader>& headers,
-                                     fw::HttpResponseSink& sink, std::stop_token stop) {
+fw::Result<void> CurlHttpClient::fetch(const std::string& url,
+                                       const std::vector<fw::HttpHeader>& headers,
+                                       fw::HttpResponseSink& sink, std::stop_token stop) {
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   if (!easy) return fw::Error::make(fw::errc::kPlatform, "cannot create an HTTP transfer");
   std::unique_ptr<curl_slist, ListDeleter> list;
@@ -104,11 +105,10 @@ fw::Result<void> CurlHttpClient::get(const std::string& url,
   CURL* e = easy.get();
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  // HTTPS only, also after a redirect, with the peer and its name always checked.
+  // The framework follows redirects and keeps to HTTPS; libcurl is told the same, so that no
+  // other protocol is ever spoken. The peer and its name are always checked.
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(config_.max_redirects));
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
 #ifdef HM_UPDATE_CA_FILE
@@ -117,7 +117,7 @@ fw::Result<void> CurlHttpClient::get(const std::string& url,
     curl_easy_setopt(e, CURLOPT_CAINFO, HM_UPDATE_CA_FILE);
   }
 #endif
-  curl_easy_setopt(e, CURLOPT_USERAGENT, config_.user_agent.c_str());
+  curl_easy_setopt(e, CURLOPT_USERAGENT, config().user_agent.c_str());
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, list.get());
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);

@@ -11,11 +11,9 @@ class CurlHttpClient final : public fw::HttpClientBackend {
  public:
   explicit CurlHttpClient(fw::HttpClientConfig config);
 
-  fw::Result<void> get(const std::string& url, const std::vector<fw::HttpHeader>& headers,
-                       fw::HttpResponseSink& sink, std::stop_token stop) override;
-
- private:
-  fw::HttpClientConfig config_;
+ protected:
+  fw::Result<void> fetch(const std::string& url, const std::vector<fw::HttpHeader>& headers,
+                         fw::HttpResponseSink& sink, std::stop_token stop) override;
 };
 
 }  // namespace hm::gtk

@@ -263,32 +263,32 @@ fw::Result<fw::PhysicalPosition> GtkPlatform::cursor_position() {
   return fw::PhysicalPosition{fw::to_physical(x, scale), fw::to_physical(y, scale)};
 }
 
-fw::Result<std::unique_ptr<fw::TrayBackend>> GtkPlatform::create_tray(const fw::TrayConfig& config,
-                                                                      fw::TrayHost& host) {
+fw::Result<std::unique_ptr<fw::TrayBackend>> GtkPlatform::make_tray(const fw::TrayConfig& config,
+                                                                    fw::TrayHost& host) {
   auto tray = SniTray::create(config, host, loop_);
   if (!tray) return tray.error();
   return std::unique_ptr<fw::TrayBackend>(std::move(tray).value());
 }
 
-fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> GtkPlatform::create_global_shortcuts() {
+fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> GtkPlatform::make_global_shortcuts() {
   auto shortcuts = X11GlobalShortcuts::create(loop_);
   if (!shortcuts) return shortcuts.error();
   return std::unique_ptr<fw::GlobalShortcutBackend>(std::move(shortcuts).value());
 }
 
-fw::Result<std::unique_ptr<fw::ClipboardBackend>> GtkPlatform::create_clipboard() {
+fw::Result<std::unique_ptr<fw::ClipboardBackend>> GtkPlatform::make_clipboard() {
   auto clipboard = GtkSystemClipboard::create(loop_);
   if (!clipboard) return clipboard.error();
   return std::unique_ptr<fw::ClipboardBackend>(std::move(clipboard).value());
 }
 
-fw::Result<std::unique_ptr<fw::KeySimulatorBackend>> GtkPlatform::create_key_simulator() {
+fw::Result<std::unique_ptr<fw::KeySimulatorBackend>> GtkPlatform::make_key_simulator() {
   auto simulator = XTestKeySimulator::create(loop_);
   if (!simulator) return simulator.error();
   return std::unique_ptr<fw::KeySimulatorBackend>(std::move(simulator).value());
 }
 
-fw::Result<std::unique_ptr<fw::ForegroundWindowBackend>> GtkPlatform::create_foreground_window() {
+fw::Result<std::unique_ptr<fw::ForegroundWindowBackend>> GtkPlatform::make_foreground_window() {
   auto foreground = X11ForegroundWindow::create(loop_);
   if (!foreground) return foreground.error();
   return std::unique_ptr<fw::ForegroundWindowBackend>(std::move(foreground).value());
@@ -331,7 +331,7 @@ fw::Result<std::unique_ptr<fw::SingleInstanceBackend>> GtkPlatform::create_singl
       std::make_unique<posix::UnixSocketSingleInstance>(std::move(base), clock_));
 }
 
-fw::Result<std::unique_ptr<fw::DialogBackend>> GtkPlatform::create_dialogs() {
+fw::Result<std::unique_ptr<fw::DialogBackend>> GtkPlatform::make_dialogs() {
   return std::unique_ptr<fw::DialogBackend>(std::make_unique<GtkDialogs>(loop_));
 }
 

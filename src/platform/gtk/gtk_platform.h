@@ -36,20 +36,20 @@ class GtkPlatform final : public fw::Platform {
   fw::Result<fw::PhysicalPosition> cursor_position() override;
 
   // Facilities: the tray over D-Bus, global shortcuts through X11 key grabs.
-  fw::Result<std::unique_ptr<fw::TrayBackend>> create_tray(const fw::TrayConfig& config,
-                                                           fw::TrayHost& host) override;
-  fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> create_global_shortcuts() override;
+  fw::Result<std::unique_ptr<fw::TrayBackend>> make_tray(const fw::TrayConfig& config,
+                                                         fw::TrayHost& host) override;
+  fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> make_global_shortcuts() override;
   // Notifications through the freedesktop service on the session bus.
   fw::Result<std::unique_ptr<fw::NotificationBackend>> create_notifications() override;
   // The selection grab's primitives: GtkClipboard, XTest, the EWMH active window.
-  fw::Result<std::unique_ptr<fw::ClipboardBackend>> create_clipboard() override;
-  fw::Result<std::unique_ptr<fw::KeySimulatorBackend>> create_key_simulator() override;
-  fw::Result<std::unique_ptr<fw::ForegroundWindowBackend>> create_foreground_window() override;
+  fw::Result<std::unique_ptr<fw::ClipboardBackend>> make_clipboard() override;
+  fw::Result<std::unique_ptr<fw::KeySimulatorBackend>> make_key_simulator() override;
+  fw::Result<std::unique_ptr<fw::ForegroundWindowBackend>> make_foreground_window() override;
   fw::Result<std::unique_ptr<fw::AutostartBackend>> create_autostart(
       const std::vector<std::string>& launch_args) override;
   // Single start through a Unix socket in the user's runtime folder; GTK message dialogs.
   fw::Result<std::unique_ptr<fw::SingleInstanceBackend>> create_single_instance() override;
-  fw::Result<std::unique_ptr<fw::DialogBackend>> create_dialogs() override;
+  fw::Result<std::unique_ptr<fw::DialogBackend>> make_dialogs() override;
   // The update facility: libcurl and a detached ".run" installer.
   fw::Result<std::unique_ptr<fw::HttpClientBackend>> create_http_client(
       const fw::HttpClientConfig& config) override;

@@ -123,8 +123,7 @@ fw::Result<void> X11GlobalShortcuts::register_shortcut(
   const bool taken = std::any_of(bindings_.begin(), bindings_.end(), [&](const Binding& b) {
     return b.shortcut == shortcut || (b.keycode == key->keycode && b.modifiers == key->modifiers);
   });
-  if (taken)
-    return shortcut_error(fw::errc::kInvalidArgument, shortcut, "it is already registered");
+  if (taken) return fw::shortcut_already_registered(shortcut);
 
   Binding binding;
   binding.shortcut = shortcut;
@@ -134,10 +133,7 @@ fw::Result<void> X11GlobalShortcuts::register_shortcut(
   binding.handler = std::make_shared<Handler>(std::move(on_event));
   int x_error = 0;
   if (!grab_all(binding.keycode, binding.grabbed, &x_error)) {
-    if (x_error == BadAccess) {
-      return fw::Error::make(fw::errc::kRefused, "the shortcut " + shortcut.to_string() +
-                                                     " is already held by another program");
-    }
+    if (x_error == BadAccess) return fw::shortcut_held_elsewhere(shortcut);
     return shortcut_error(
         fw::errc::kPlatform, shortcut,
         "the X server refused the key grab (X error " + std::to_string(x_error) + ")");
@@ -150,10 +146,7 @@ fw::Result<void> X11GlobalShortcuts::unregister_shortcut(const fw::Shortcut& sho
   fw::expect_main_thread(loop_, "GlobalShortcutBackend::unregister_shortcut");
   const auto it = std::find_if(bindings_.begin(), bindings_.end(),
                                [&](const Binding& b) { return b.shortcut == shortcut; });
-  if (it == bindings_.end()) {
-    return fw::Error::make(fw::errc::kNotFound,
-                           "the shortcut " + shortcut.to_string() + " is not registered");
-  }
+  if (it == bindings_.end()) return fw::shortcut_not_registered(shortcut);
   ungrab_all(it->keycode, it->grabbed);
   XFlush(display_);
   bindings_.erase(it);

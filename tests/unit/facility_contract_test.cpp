@@ -1,0 +1,73 @@
+// The global-shortcut, start-at-sign-in and HTTP client contracts on the in-memory doubles that
+// the other unit tests rely on; the same suites run on the GTK backend under Xvfb. Each double
+// is reached through the fake platform, as the program reaches it.
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "contract/autostart_contract.h"
+#include "contract/global_shortcut_contract.h"
+#include "contract/http_client_contract.h"
+#include "fake/fake_platform.h"
+
+namespace hm::contract {
+namespace {
+
+struct FakeShortcutDesktop {
+  fw::Platform& platform() { return fake; }
+  void hold_elsewhere(const fw::Shortcut& s) { fake.shortcuts.held_elsewhere.push_back(s); }
+  void press(const fw::Shortcut& s) {
+    fake.shortcuts.press(s, fw::ShortcutState::kPressed);
+    fake.shortcuts.press(s, fw::ShortcutState::kReleased);
+  }
+  void settle() { fake.loop.run_pending(); }
+
+  fake::FakePlatform fake;
+};
+
+struct FakeSignIn {
+  FakeSignIn() { fake.autostart_available = true; }
+  fw::Result<std::unique_ptr<fw::AutostartBackend>> open_autostart() {
+    return fake.create_autostart({"--autostart"});
+  }
+
+  fake::FakePlatform fake;
+};
+
+struct FakeNetwork {
+  static constexpr const char* kServer = "https://feed.test";
+  static constexpr const char* kSilent = "https://silent.test/latest.json";
+
+  FakeNetwork() {
+    auto to = [](const std::string& where) {
+      return fake::FakeResponse{302, {{"Location", where}}, "moved"};
+    };
+    fake.update_feed.answer(std::string(kServer) + "/final", {200, {}, "arrived"});
+    fake.update_feed.answer(std::string(kServer) + "/hop", to("/final"));
+    fake.update_feed.answer(std::string(kServer) + "/to-plain", to("http://feed.test/final"));
+    fake.update_feed.answer(std::string(kServer) + "/loop", to("/loop"));
+    fake.update_feed.answer("http://feed.test/final", {200, {}, "arrived"});
+    fake::FakeResponse silent;
+    silent.never_answers = true;
+    fake.update_feed.answer(kSilent, silent);
+  }
+  std::unique_ptr<fw::HttpClientBackend> client(int max_redirects) {
+    auto made = fake.create_http_client({"contract", max_redirects});
+    return made ? std::move(made).value() : nullptr;
+  }
+  std::string server() { return kServer; }
+  std::string silent_server() { return kSilent; }
+  void wait_for_silent_request() {
+    while (fake.update_feed.requests().empty())
+      std::this_thread::yield();
+  }
+
+  fake::FakePlatform fake;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, GlobalShortcutContract, FakeShortcutDesktop);
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, AutostartContract, FakeSignIn);
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, HttpClientContract, FakeNetwork);
+
+}  // namespace
+}  // namespace hm::contract
