@@ -54,6 +54,14 @@ class CheckedForegroundWindow final : public ForegroundWindowBackend {
     expect_main_thread(loop_, "ForegroundWindowBackend::keyboard_focus_is_ours");
     return inner_->keyboard_focus_is_ours();
   }
+  Result<std::optional<std::string>> read_front_selection() override {
+    expect_main_thread(loop_, "ForegroundWindowBackend::read_front_selection");
+    return inner_->read_front_selection();
+  }
+  bool front_is_terminal() override {
+    expect_main_thread(loop_, "ForegroundWindowBackend::front_is_terminal");
+    return inner_->front_is_terminal();
+  }
 
  private:
   EventLoop& loop_;
