@@ -16,6 +16,18 @@ PILL_TITLE = "^Harrowmint — Now$"
 TASK = {"id": 7, "now": "Write the report", "stopAt": "17:30", "status": "in_progress"}
 
 
+def start_program_with_task(case):
+    """Launches the program in a ProgramTestCase; its page reports TASK and listens for done."""
+    case.server.set_page_script("/desktop-auth", "\n".join([
+        "await __e2e.listen('done', 'presence-done');",
+        invoke_script("set-presence", "set-presence", TASK),
+    ]))
+    prog = case.launch()
+    case.assertTrue(case.server.wait_for_report("done:listening", 60).ok)
+    case.assertTrue(case.server.wait_for_report("set-presence", 30).ok)
+    return prog
+
+
 class NowPillTest(ProgramTestCase):
     def prefs(self):
         path = self.session.app_config_dir / "desktop-prefs.json"
@@ -25,14 +37,7 @@ class NowPillTest(ProgramTestCase):
             return None
 
     def start_with_task(self):
-        self.server.set_page_script("/desktop-auth", "\n".join([
-            "await __e2e.listen('done', 'presence-done');",
-            invoke_script("set-presence", "set-presence", TASK),
-        ]))
-        prog = self.launch()
-        self.assertTrue(self.server.wait_for_report("done:listening", 60).ok)
-        self.assertTrue(self.server.wait_for_report("set-presence", 30).ok)
-        return prog
+        return start_program_with_task(self)
 
     def show_pill_from_tray(self):
         tray = self.watcher.wait_for_item(30)

@@ -11,14 +11,12 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from harness.case import ProgramTestCase  # noqa: E402
-from harness.fixture_server import invoke_script  # noqa: E402
 from harness.other_programs import GI_PYTHON, SOURCE_APP, SOURCE_TITLE  # noqa: E402
 from harness.wait import poll  # noqa: E402
+from test_now_pill import PILL_TITLE, TASK, start_program_with_task  # noqa: E402
 from test_page_watchdog import web_processes  # noqa: E402
 
-PILL_TITLE = "^Harrowmint — Now$"
 CAPTURE_TITLE = "^Quick capture — Harrowmint$"
-TASK = {"id": 7, "now": "Write the report", "stopAt": "17:30", "status": "in_progress"}
 TEXT = "Captured beside the pill"
 # The capture page reads the capture it was opened for; with END it then ends the capture.
 CAPTURE_PAGE = """
@@ -31,13 +29,7 @@ if (END) await __e2e.invoke('capture-done', 'capture-done', {saved: true});
 class SharedWebProcessTest(ProgramTestCase):
     def start_with_pill(self):
         """The program with a task reported by its page and the Now pill shown from the tray."""
-        self.server.set_page_script("/desktop-auth", "\n".join([
-            "await __e2e.listen('done', 'presence-done');",
-            invoke_script("set-presence", "set-presence", TASK),
-        ]))
-        prog = self.launch()
-        self.assertTrue(self.server.wait_for_report("done:listening", 60).ok)
-        self.assertTrue(self.server.wait_for_report("set-presence", 30).ok)
+        prog = start_program_with_task(self)
         self.watcher.wait_for_item(30).click("Show Now pill")
         pill = self.desktop.wait_for_window(name=PILL_TITLE, timeout=30)
         return prog, self.desktop.geometry(pill)

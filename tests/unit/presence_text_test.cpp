@@ -12,16 +12,12 @@
 #include "main/presence.h"
 #include "main/presence_text.h"
 #include "main/tray_menu.h"
+#include "repeat_text.h"
 
 namespace hm {
 namespace {
 
-std::string repeat(const std::string& piece, size_t times) {
-  std::string out;
-  for (size_t i = 0; i < times; ++i)
-    out += piece;
-  return out;
-}
+using test::repeat;
 
 // A bare application that keeps the current task; no tray and no pill to refresh.
 class TaskText : public ::testing::Test {

@@ -7,16 +7,12 @@
 #include "framework/command.h"
 #include "framework/page_bridge.h"
 #include "main/capture_result.h"
+#include "repeat_text.h"
 
 namespace hm {
 namespace {
 
-std::string repeat(const std::string& piece, size_t times) {
-  std::string out;
-  for (size_t i = 0; i < times; ++i)
-    out += piece;
-  return out;
-}
+using test::repeat;
 
 struct CutCase {
   const char* name;
