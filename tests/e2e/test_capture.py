@@ -142,10 +142,7 @@ class CaptureWindowTest(ProgramTestCase):
                              f"{row} capture: {query}\n{prog.output_tail()}")
             self.server.wait_for_report(lambda r: r.kind == "done" and r.ok, 20,
                                         since=self.capture_requests()[seen].time)
-            # By exact name among the program's windows: xdotool ORs a name with a pid.
-            poll(lambda: not [w for w in self.desktop.search(pid=prog.pid)
-                              if self.desktop.window_name(w) == TITLE[1:-1]], 10,
-                 message="the capture window stayed on screen")
+            self.desktop.wait_for_no_window(name=TITLE, pid=prog.pid, timeout=10)
 
     def test_users_clipboard_is_kept_when_our_own_window_is_in_front(self):
         # (row, script of the main window's page): the user's text must survive either way.
