@@ -7,14 +7,16 @@
 # then each target makes $HARROWMINT_FUZZ_RUNS (default 20000) inputs from a fixed seed, all
 # targets at once. No clock decides how far a run gets, so a round gives the same result on any
 # machine; a failure is a fault in the readers, not bad luck.
+# scripts/fuzz.sh --ci-build: only builds what --ci runs (the test command builds ahead).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
 ci=0
-if [ "${1:-}" = --ci ]; then
-  ci=1
-  shift
-fi
+build_only=0
+case "${1:-}" in
+  --ci) ci=1 && shift ;;
+  --ci-build) ci=1 && build_only=1 && shift ;;
+esac
 seconds=20
 if [ $ci -eq 0 ] && [ $# -gt 0 ]; then
   seconds=$1
@@ -32,6 +34,7 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     -DHARROWMINT_BUILD_TESTS=OFF -DHARROWMINT_WERROR="$werror" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$build_dir" -j"$jobs" --target hm_fuzz_targets
+[ $build_only -eq 0 ] || exit 0
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for dir in tests/fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
