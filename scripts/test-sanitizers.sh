@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
 # Everything that runs instrumented; any finding fails.
-# Usage: scripts/test-sanitizers.sh [build|run]; both when not given.
-# build: one after another, each with every core: the unit tests with AddressSanitizer +
-#   UndefinedBehaviorSanitizer (with the program and the contract binaries beside them), the unit
-#   tests with ThreadSanitizer and the fuzz targets (scripts/fuzz.sh --ci-build). Instrumented
-#   builds compile at -O1 with line tables only (-g1), enough for a report's stack.
-# run: at once, the unit tests of both builds and the short fuzzing round (scripts/fuzz.sh --ci);
-#   then, alone on the machine so that its timing is the program's, the end-to-end tests against
-#   the ASan + UBSan program.
+# Usage: scripts/test-sanitizers.sh [stage...]; every stage in this order when none is given:
+#   asan-build  the unit tests with AddressSanitizer + UndefinedBehaviorSanitizer, with the program
+#               and the contract binaries that the end-to-end tests drive;
+#   tsan-build  the unit tests with ThreadSanitizer;
+#   fuzz-build  the fuzz targets (scripts/fuzz.sh --ci-build);
+#   unit        at once: the unit tests of both builds and the short fuzzing round (fuzz.sh --ci);
+#   e2e         the end-to-end tests against the ASan + UBSan program.
+# Each build uses every core. Instrumented builds compile at -O1 with line tables only (-g1),
+# enough for a report's stack. scripts/test.sh runs the stages beside its own end-to-end tests.
 # Build dirs: $HARROWMINT_BUILD_DIR-asan, -tsan and -fuzz (build-test-* by default).
 # The ASan program's fixture origin and update feed listen on $HARROWMINT_E2E_ASAN_PORT and
 # $HARROWMINT_E2E_ASAN_FEED_PORT (47313, 47314), apart from the plain build's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-stage=${1:-all}
-case "$stage" in build | run | all) ;; *) echo "usage: $0 [build|run]" >&2 && exit 2 ;; esac
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(asan-build tsan-build fuzz-build unit e2e)
+for stage in "${stages[@]}"; do
+  case "$stage" in
+    asan-build | tsan-build | fuzz-build | unit | e2e) ;;
+    *) echo "usage: $0 [asan-build|tsan-build|fuzz-build|unit|e2e]..." >&2 && exit 2 ;;
+  esac
+done
 base=${HARROWMINT_BUILD_DIR:-build-test}
 werror=${HARROWMINT_WERROR:-OFF}
 jobs=${HARROWMINT_SANITIZE_JOBS:-$(nproc)}
@@ -73,66 +80,78 @@ unit_tests() {
     >"$dir/test-sanitizers.log" 2>&1
 }
 
-if [ "$stage" != run ]; then
-  build_variant asan address,undefined
-  build_variant tsan thread --target hm_unit_tests
-  start=$SECONDS
+# The end-to-end files run at once when each has a network namespace of its own (as root).
+e2e_jobs=${HARROWMINT_E2E_JOBS:-$(($(nproc) / 2))}
+[ "$e2e_jobs" -ge 1 ] || e2e_jobs=1
+
+fuzz_build() {
+  local start=$SECONDS
   mkdir -p "$base-fuzz"
   if ! HARROWMINT_FUZZ_DIR="$base-fuzz" HARROWMINT_FUZZ_JOBS="$jobs" bash scripts/fuzz.sh --ci-build \
     >"$base-fuzz/build.log" 2>&1; then
     cat "$base-fuzz/build.log"
     echo "sanitizers: the fuzz build FAILED"
-    exit 1
+    return 1
   fi
   echo "sanitizers: fuzz build took $((SECONDS - start)) s"
-fi
-[ "$stage" != build ] || exit 0
+}
 
-start=$SECONDS
-unit_tests asan &
-asan=$!
-unit_tests tsan &
-tsan=$!
-mkdir -p "$base-fuzz"
-HARROWMINT_FUZZ_DIR="$base-fuzz" HARROWMINT_FUZZ_JOBS="$jobs" bash scripts/fuzz.sh --ci \
-  >"$base-fuzz/fuzz-ci.log" 2>&1 &
-fuzz=$!
-status=0
-for v in asan:$asan tsan:$tsan; do
-  name=${v%%:*}
-  if wait "${v#*:}"; then
-    echo "sanitizers: $name unit tests passed"
+unit_and_fuzz() {
+  local start=$SECONDS status=0
+  unit_tests asan &
+  local asan=$!
+  unit_tests tsan &
+  local tsan=$!
+  mkdir -p "$base-fuzz"
+  HARROWMINT_FUZZ_DIR="$base-fuzz" HARROWMINT_FUZZ_JOBS="$jobs" bash scripts/fuzz.sh --ci \
+    >"$base-fuzz/fuzz-ci.log" 2>&1 &
+  local fuzz=$!
+  for v in asan:$asan tsan:$tsan; do
+    local name=${v%%:*}
+    if wait "${v#*:}"; then
+      echo "sanitizers: $name unit tests passed"
+    else
+      status=1
+      echo "sanitizers: $name unit tests FAILED; log follows"
+      cat "$base-$name/test-sanitizers.log"
+    fi
+    bash scripts/list-skipped.sh "$base-$name" "$name unit"
+  done
+  if wait $fuzz; then
+    grep -E '^fuzz: ' "$base-fuzz/fuzz-ci.log"
   else
     status=1
-    echo "sanitizers: $name unit tests FAILED; log follows"
-    cat "$base-$name/test-sanitizers.log"
+    echo "fuzzing round FAILED; log follows"
+    cat "$base-fuzz/fuzz-ci.log"
   fi
-  bash scripts/list-skipped.sh "$base-$name" "$name unit"
-done
-if wait $fuzz; then
-  grep -E '^fuzz: ' "$base-fuzz/fuzz-ci.log"
-else
-  status=1
-  echo "fuzzing round FAILED; log follows"
-  cat "$base-fuzz/fuzz-ci.log"
-fi
-echo "sanitizers: unit tests and fuzzing round took $((SECONDS - start)) s"
-[ $status -eq 0 ] || exit $status
+  echo "sanitizers: unit tests and fuzzing round took $((SECONDS - start)) s"
+  return $status
+}
 
 # A sanitizer report in any run fails, even when its test passed.
-start=$SECONDS
-log="$base-asan/test-e2e.log"
-e2e=0
-ctest --test-dir "$base-asan" --output-on-failure -L e2e >"$log" 2>&1 || e2e=$?
-if grep -qE 'wrote a sanitizer report|ERROR: (Address|Leak)Sanitizer|[0-9]+:[0-9]+: runtime error: ' "$log"; then
-  echo "sanitizers: the ASan program's end-to-end run has a sanitizer report"
-  e2e=1
-fi
-if [ $e2e -ne 0 ]; then
-  cat "$log"
-  echo "sanitizers: end-to-end tests against the ASan program FAILED"
-  exit 1
-fi
-grep -E '^(100% tests passed|Total Test time)|did not run|\(Skipped\)' "$log" || true
-bash scripts/list-skipped.sh "$base-asan" "asan e2e"
-echo "sanitizers: end-to-end tests against the ASan program took $((SECONDS - start)) s"
+asan_e2e() {
+  local start=$SECONDS log="$base-asan/test-e2e.log" e2e=0
+  ctest --test-dir "$base-asan" --output-on-failure -j"$e2e_jobs" -L e2e >"$log" 2>&1 || e2e=$?
+  if grep -qE 'wrote a sanitizer report|ERROR: (Address|Leak)Sanitizer|[0-9]+:[0-9]+: runtime error: ' "$log"; then
+    echo "sanitizers: the ASan program's end-to-end run has a sanitizer report"
+    e2e=1
+  fi
+  if [ $e2e -ne 0 ]; then
+    cat "$log"
+    echo "sanitizers: end-to-end tests against the ASan program FAILED"
+    return 1
+  fi
+  grep -E '^(100% tests passed|Total Test time)|did not run|\(Skipped\)' "$log" || true
+  bash scripts/list-skipped.sh "$base-asan" "asan e2e"
+  echo "sanitizers: end-to-end tests against the ASan program took $((SECONDS - start)) s"
+}
+
+for stage in "${stages[@]}"; do
+  case "$stage" in
+    asan-build) build_variant asan address,undefined ;;
+    tsan-build) build_variant tsan thread --target hm_unit_tests ;;
+    fuzz-build) fuzz_build ;;
+    unit) unit_and_fuzz ;;
+    e2e) asan_e2e ;;
+  esac
+done

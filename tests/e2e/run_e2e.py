@@ -2,11 +2,17 @@
 """Runs the e2e tests: `harness` (self-test of the harness), `program` (every other test_*.py), `all`,
 or one file by its name without `test_` and `.py` (`bridge` runs test_bridge.py).
 
-Every skipped test is listed with its reason at the end. Exit 0 when all passed, 1 on a failure or
+--own-network runs them in a network namespace of their own (root only) whose loopback no other
+run shares, so that files, each serving the fixture origin on the one port compiled in, can run at
+once. Every skipped test is listed with its reason at the end. Exit 0 when all passed, 1 on a failure or
 when a file with selected tests ran none of them to the end (all skipped: a check switched off
 without a sound), 77 when every selected file was switched off whole by its setUpModule.
 """
 import argparse
+import ctypes
+import fcntl
+import socket
+import struct
 import sys
 import unittest
 from pathlib import Path
@@ -43,6 +49,20 @@ class Result(unittest.TextTestResult):
         return [m for m in modules if m not in ran and m not in self.whole_skips]
 
 
+def enter_own_network():
+    """A network namespace of this process's own, its loopback up: nothing else listens there."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    clone_newnet = 0x40000000
+    if libc.unshare(clone_newnet) != 0:
+        raise SystemExit(f"e2e: --own-network: no network namespace of our own "
+                         f"(errno {ctypes.get_errno()}; it needs root)")
+    siocgifflags, siocsifflags, iff_up = 0x8913, 0x8914, 0x1
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        request = struct.pack("16sh", b"lo", 0)
+        flags = struct.unpack("16sh", fcntl.ioctl(s, siocgifflags, request))[1]
+        fcntl.ioctl(s, siocsifflags, struct.pack("16sh", b"lo", flags | iff_up))
+
+
 def test_ids(suite):
     for test in suite:
         if isinstance(test, unittest.TestSuite):
@@ -56,7 +76,12 @@ def main():
     ap.add_argument("suite", nargs="?", default="all", help="harness, program, all or a file's name")
     ap.add_argument("-k", dest="patterns", action="append", help="only tests whose name contains this")
     ap.add_argument("-q", dest="verbosity", action="store_const", const=1, default=2)
+    ap.add_argument("--own-network", action="store_true",
+                    help="run in a network namespace of its own (root only)")
     args = ap.parse_args()
+    if args.own_network:
+        # Before any test module starts a thread: the namespace is the calling thread's.
+        enter_own_network()
 
     loader = unittest.TestLoader()
     if args.patterns:
