@@ -18,7 +18,7 @@ apt-get install -y --no-install-recommends \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth x11-utils x11-xserver-utils xdotool wmctrl openbox dbus dbus-x11 \
   python3 python3-dbus python3-gi gir1.2-glib-2.0 gir1.2-webkit2-4.1 imagemagick \
-  fonts-dejavu-core ca-certificates locales minisign openssl
+  fonts-dejavu-core ca-certificates locales minisign openssl iproute2
 # An 8-bit locale: the tests check that text handling does not follow the locale.
 if ! locale -a | grep -qx 'en_US.iso88591'; then
   localedef -i en_US -f ISO-8859-1 en_US.ISO-8859-1

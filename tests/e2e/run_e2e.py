@@ -10,9 +10,7 @@ without a sound), 77 when every selected file was switched off whole by its setU
 """
 import argparse
 import ctypes
-import fcntl
-import socket
-import struct
+import subprocess
 import sys
 import unittest
 from pathlib import Path
@@ -50,17 +48,16 @@ class Result(unittest.TextTestResult):
 
 
 def enter_own_network():
-    """A network namespace of this process's own, its loopback up: nothing else listens there."""
+    """A network namespace of this process's own: nothing else listens on its loopback. A default
+    route through the loopback keeps the network "available" (GNetworkMonitor, and with it the
+    engine's navigator.onLine), as on a desktop with a network."""
     libc = ctypes.CDLL(None, use_errno=True)
     clone_newnet = 0x40000000
     if libc.unshare(clone_newnet) != 0:
         raise SystemExit(f"e2e: --own-network: no network namespace of our own "
                          f"(errno {ctypes.get_errno()}; it needs root)")
-    siocgifflags, siocsifflags, iff_up = 0x8913, 0x8914, 0x1
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        request = struct.pack("16sh", b"lo", 0)
-        flags = struct.unpack("16sh", fcntl.ioctl(s, siocgifflags, request))[1]
-        fcntl.ioctl(s, siocsifflags, struct.pack("16sh", b"lo", flags | iff_up))
+    for argv in (["ip", "link", "set", "lo", "up"], ["ip", "route", "add", "default", "dev", "lo"]):
+        subprocess.run(argv, check=True)
 
 
 def test_ids(suite):
