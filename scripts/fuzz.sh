@@ -26,12 +26,18 @@ build_dir=${HARROWMINT_FUZZ_DIR:-build-fuzz}
 jobs=${HARROWMINT_FUZZ_JOBS:-4}
 runs=${HARROWMINT_FUZZ_RUNS:-20000}
 werror=ON
-[ $ci -eq 1 ] && werror=${HARROWMINT_WERROR:-OFF}
+flags=()
+if [ $ci -eq 1 ]; then
+  werror=${HARROWMINT_WERROR:-OFF}
+  # The round's inputs are few: a cheaper compile matters more than speed per input.
+  flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+fi
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build_dir" "${generator[@]}" -DHARROWMINT_FUZZ=ON \
-    -DHARROWMINT_BUILD_TESTS=OFF -DHARROWMINT_WERROR="$werror" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DHARROWMINT_BUILD_TESTS=OFF -DHARROWMINT_WERROR="$werror" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "${flags[@]}"
 fi
 cmake --build "$build_dir" -j"$jobs" --target hm_fuzz_targets
 [ $build_only -eq 0 ] || exit 0
