@@ -7,14 +7,16 @@
 # then each target makes $HARROWMINT_FUZZ_RUNS (default 20000) inputs from a fixed seed, all
 # targets at once. No clock decides how far a run gets, so a round gives the same result on any
 # machine; a failure is a fault in the readers, not bad luck.
+# scripts/fuzz.sh --ci-build: only builds what --ci runs (the test command builds ahead).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
 ci=0
-if [ "${1:-}" = --ci ]; then
-  ci=1
-  shift
-fi
+build_only=0
+case "${1:-}" in
+  --ci) ci=1 && shift ;;
+  --ci-build) ci=1 && build_only=1 && shift ;;
+esac
 seconds=20
 if [ $ci -eq 0 ] && [ $# -gt 0 ]; then
   seconds=$1
@@ -24,14 +26,21 @@ build_dir=${HARROWMINT_FUZZ_DIR:-build-fuzz}
 jobs=${HARROWMINT_FUZZ_JOBS:-4}
 runs=${HARROWMINT_FUZZ_RUNS:-20000}
 werror=ON
-[ $ci -eq 1 ] && werror=${HARROWMINT_WERROR:-OFF}
+flags=()
+if [ $ci -eq 1 ]; then
+  werror=${HARROWMINT_WERROR:-OFF}
+  # The round's inputs are few: a cheaper compile matters more than speed per input.
+  flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+fi
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build_dir" "${generator[@]}" -DHARROWMINT_FUZZ=ON \
-    -DHARROWMINT_BUILD_TESTS=OFF -DHARROWMINT_WERROR="$werror" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DHARROWMINT_BUILD_TESTS=OFF -DHARROWMINT_WERROR="$werror" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "${flags[@]}"
 fi
 cmake --build "$build_dir" -j"$jobs" --target hm_fuzz_targets
+[ $build_only -eq 0 ] || exit 0
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for dir in tests/fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done

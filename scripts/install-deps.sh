@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool wmctrl openbox dbus dbus-x11 xterm
   python3 python3-dbus python3-gi gir1.2-glib-2.0 gir1.2-webkit2-4.1 imagemagick
-  fonts-dejavu-core ca-certificates locales minisign openssl
+  fonts-dejavu-core ca-certificates locales minisign openssl iproute2
 )
 
 missing=()

@@ -174,10 +174,7 @@ class CaptureWindowTest(ProgramTestCase):
                              f"{row} capture: {query}\n{prog.output_tail()}")
             self.server.wait_for_report(lambda r: r.kind == "done" and r.ok, 20,
                                         since=self.capture_requests()[seen].time)
-            # By exact name among the program's windows: xdotool ORs a name with a pid.
-            poll(lambda: not [w for w in self.desktop.search(pid=prog.pid)
-                              if self.desktop.window_name(w) == TITLE[1:-1]], 10,
-                 message="the capture window stayed on screen")
+            self.desktop.wait_for_no_window(name=TITLE, pid=prog.pid, timeout=10)
 
     def test_a_reopened_capture_window_never_shows_the_previous_capture(self):
         self.server.set_page_script("/capture", COLOUR_PAGE)

@@ -13,6 +13,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from harness import config  # noqa: E402
 from harness.case import ProgramTestCase  # noqa: E402
+from harness.contract_binary import ContractBinaryCase  # noqa: E402
 from harness.dbus_tray import WATCHER_NAME, FakeWatcher, LoopThread, call, connect, name_owner  # noqa: E402
 from harness.fixture_server import PAGE_PATHS, FixtureServer, invoke_script  # noqa: E402
 from harness.png import Image, parse_color, read_png  # noqa: E402
@@ -170,7 +171,9 @@ class DesktopTest(unittest.TestCase):
         prog = Program(s, ["-bg", "#ff0000", "-geometry", "300x200+100+150", "-title", "e2e-red", "hello"],
                        binary="/usr/bin/xmessage", name="xmessage").start()
         wid = d.wait_for_window(name="^e2e-red$", cls="^Xmessage$")
-        self.assertEqual(d.search(pid=prog.pid, name="e2e-red"), [wid])
+        # Every criterion must hold: the name alone does not make a stranger's window ours.
+        self.assertEqual(d.search(name="^e2e-red$", pid=os.getpid()), [])
+        self.assertEqual(d.search(name="^e2e-red$", cls="^XTerm$"), [])
         g = d.geometry(wid)
         self.assertEqual((g.width, g.height, g.mapped), (300, 200, True))
         self.assertEqual(d.window_class(wid), ("xmessage", "Xmessage"))
@@ -209,6 +212,23 @@ class DesktopTest(unittest.TestCase):
             hung.wait(0.2)
         self.assertEqual(hung.stop(), -15)
 
+    def test_a_contract_binary_must_run_a_check(self):
+        # (row, GoogleTest's closing line, passes): a filter that matches nothing runs nothing.
+        rows = [("no check ran", "[  PASSED  ] 0 tests.", False),
+                ("one check ran", "[  PASSED  ] 1 test.", True)]
+        for row, line, passes in rows:
+            with self.subTest(row):
+                stand_in = self.session.tmp / "contract"
+                stand_in.write_text(f"#!/bin/sh\necho '{line}'\n")
+                stand_in.chmod(0o755)
+                case = ContractBinaryCase()
+                case.binary = str(stand_in)
+                if passes:
+                    case.run_checks(self.session)
+                else:
+                    with self.assertRaises(AssertionError):
+                        case.run_checks(self.session)
+
     def test_fixture_page_runs_in_webkit_and_reports(self):
         try:
             import gi
@@ -234,7 +254,7 @@ class DesktopTest(unittest.TestCase):
             self.assertIn("undefinedFunction", server.wait_for_report("script-error", 10).error)
             prog.wait_for_output("load finished", 30, "stdout")
 
-            wid = self.desktop.wait_for_window(name="^/app$", pid=prog.pid)
+            wid = self.desktop.wait_for_window(name="^e2e-web$", pid=prog.pid)
             shot = self.desktop.screenshot("webkit", window=wid)
             self.assertGreater(shot.fraction(parse_color("#00aa55"), tolerance=2), 0.9)
             self.desktop.close(wid)
@@ -321,7 +341,8 @@ class ProgramTestCaseTest(ProgramTestCase):
         self.assertEqual(self.server.origin, config.WEB_ORIGIN)
         self.assertEqual(name_owner(self.watcher.conn, WATCHER_NAME), self.watcher.conn.get_unique_name())
         prog = self.launch("-title", "e2e-case", "case")
-        self.desktop.wait_for_window(name="^e2e-case$", pid=prog.pid)
+        # xmessage sets no _NET_WM_PID, so its window is found by name alone.
+        self.desktop.wait_for_window(name="^e2e-case$")
         fetch(config.WEB_ORIGIN + "/desktop-auth")
         self.server.wait_for_request("/desktop-auth", timeout=2)
 

@@ -32,10 +32,8 @@ class SingleStartTest(ProgramTestCase):
 
     def windows_of(self, pid):
         """Shown windows of a process. GDK's hidden client-leader window, made when the display
-        opens, is never shown. --all: Desktop.search ORs a pid with the name pattern."""
-        r = self.desktop._run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
-                              "--name", ".*", check=False)
-        return r.stdout.split()
+        opens, is never shown."""
+        return self.desktop.search(pid=pid)
 
     def second_start(self, *args, name="harrowmint-second", timeout=15):
         """Starts the program again; returns its exit status, checking it showed no window."""

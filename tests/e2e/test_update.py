@@ -31,6 +31,11 @@ out="$HOME/installer-ran"
 COMMENT = "timestamp:1765666212\tfile:harrowmint-0.1.14.run\tversion:0.1.14"
 
 
+def setUpModule():
+    # A build without the loopback feed skips the whole file, and says why.
+    feed_setup()
+
+
 class UpdateTest(ProgramTestCase):
     def setUp(self):
         self.endpoint, self.keys = feed_setup()

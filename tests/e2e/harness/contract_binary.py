@@ -1,5 +1,6 @@
 """A GoogleTest binary of backend checks, run on the test desktop."""
 import os
+import re
 import shutil
 import unittest
 
@@ -17,9 +18,12 @@ class ContractBinaryCase(unittest.TestCase):
             self.skipTest("no Xvfb")
 
     def run_checks(self, session, gtest_filter=None, env=None, timeout=60):
-        """Runs the checks (those matching `gtest_filter`); none may be skipped or fail."""
+        """Runs the checks (those matching `gtest_filter`); at least one runs, none may be skipped
+        or fail. A filter that matches nothing would switch the checks off without a sound."""
         argv = [self.binary] + ([f"--gtest_filter={gtest_filter}"] if gtest_filter else [])
         r = session.run(argv, env=env, timeout=timeout, check=False)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertNotIn("[  SKIPPED ]", r.stdout)
-        self.assertIn("[  PASSED  ]", r.stdout)
+        passed = re.search(r"^\[  PASSED  \] (\d+) tests?\.", r.stdout, re.M)
+        self.assertTrue(passed, r.stdout)
+        self.assertGreater(int(passed.group(1)), 0, f"no check matches {gtest_filter!r}\n{r.stdout}")

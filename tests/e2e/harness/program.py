@@ -167,8 +167,13 @@ class Desktop:
     # ---- finding windows
 
     def search(self, *, name=None, cls=None, classname=None, pid=None, visible=True):
-        """Window ids matching all given criteria (name/cls/classname are regular expressions)."""
-        base = ["xdotool", "search"] + (["--onlyvisible"] if visible else [])
+        """Window ids matching all given criteria (name/cls/classname are regular expressions).
+
+        pid is matched against the window's _NET_WM_PID, which GTK sets; a window whose client sets
+        none (xmessage and other plain Xt programs) never matches a pid.
+        """
+        # --all: without it xdotool takes a window that meets any one criterion.
+        base = ["xdotool", "search", "--all"] + (["--onlyvisible"] if visible else [])
         if pid is not None:
             base += ["--pid", str(pid)]
         # One xdotool pattern applies to every field flag, so each field gets its own search.
