@@ -117,6 +117,7 @@ void GtkNativeWindow::cancel_first_show() {
 GtkNativeWindow::~GtkNativeWindow() {
   cancel_first_show();
   cancel_cover_wait();
+  if (script_turn_ != 0) g_source_remove(script_turn_);
   if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
   if (!destroyed_ && window_) {
     disconnect_signals();

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 #include "platform/gtk/render_policy.h"
 
 namespace hm::gtk {
+
+class ScriptReply;
 
 // What every web view of the program shares.
 struct WebViewSetup {
@@ -135,6 +138,14 @@ class GtkNativeWindow final : public fw::NativeWindow {
   static gboolean on_cover_limit(gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*,
                                     gpointer self);
+  static gboolean on_script_turn(gpointer self);
+
+  // A page call taken in but not yet handled, with the address of the document that made it.
+  struct PageCall {
+    std::string text;
+    std::string url;
+    std::shared_ptr<ScriptReply> reply;
+  };
 
   struct Press {
     guint button = 0;
@@ -165,6 +176,8 @@ class GtkNativeWindow final : public fw::NativeWindow {
   bool cover_committed_ = false;  // that page has committed
   GObjectRef<GCancellable> cover_wait_;
   guint cover_timer_ = 0;
+  std::deque<PageCall> page_calls_;  // oldest first
+  guint script_turn_ = 0;            // the source that handles page_calls_
 };
 
 }  // namespace hm::gtk

@@ -181,6 +181,10 @@ void GtkNativeWindow::on_web_process_terminated(WebKitWebView*,
   static_cast<GtkNativeWindow*>(self)->host_.on_web_process_failed(web_process_failure(reason));
 }
 
+// The engine hands page calls over at a priority above the default one, so a page that calls
+// without pause would keep the tray's bus calls and the windows' events waiting behind its calls.
+// They are queued here and handled one per turn of the loop at the default priority instead; the
+// address is taken now, so each call is still checked against the document that made it.
 gboolean GtkNativeWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                             WebKitScriptMessageReply* reply, gpointer self) {
   auto* w = static_cast<GtkNativeWindow*>(self);
@@ -190,15 +194,31 @@ gboolean GtkNativeWindow::on_script_message(WebKitUserContentManager*, JSCValue*
     text = chars != nullptr ? chars : "";
     g_free(chars);
   }
-  auto channel = std::make_shared<ScriptReply>(reply, jsc_value_get_context(value), w->loop_);
-  fw::dispatch_bridge_message(text, w->committed_url_, w->host_, [channel](std::string answer) {
-    if (channel->loop().is_main_thread()) {
-      channel->send(answer);
-    } else {
-      channel->loop().post([channel, answer = std::move(answer)] { channel->send(answer); });
-    }
-  });
-  return TRUE;  // answered here, now or later
+  w->page_calls_.push_back(
+      PageCall{std::move(text), w->committed_url_,
+               std::make_shared<ScriptReply>(reply, jsc_value_get_context(value), w->loop_)});
+  if (w->script_turn_ == 0) {
+    w->script_turn_ = g_idle_add_full(G_PRIORITY_DEFAULT, &on_script_turn, w, nullptr);
+  }
+  return TRUE;  // answered later
+}
+
+gboolean GtkNativeWindow::on_script_turn(gpointer self) {
+  auto* w = static_cast<GtkNativeWindow*>(self);
+  PageCall call = std::move(w->page_calls_.front());
+  w->page_calls_.pop_front();
+  const bool more = !w->page_calls_.empty();
+  if (!more) w->script_turn_ = 0;
+  // The window may end in the call: nothing of it is touched after this.
+  fw::dispatch_bridge_message(
+      call.text, call.url, w->host_, [channel = std::move(call.reply)](std::string answer) {
+        if (channel->loop().is_main_thread()) {
+          channel->send(answer);
+        } else {
+          channel->loop().post([channel, answer = std::move(answer)] { channel->send(answer); });
+        }
+      });
+  return more ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
 }  // namespace hm::gtk
