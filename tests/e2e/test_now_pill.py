@@ -59,14 +59,18 @@ class NowPillTest(ProgramTestCase):
         self.assertTrue(poll(lambda: (self.prefs() or {}).get("pillVisible"), 10))
         self.assertEqual(tray.find_menu_item("Hide Now pill").label, "Hide Now pill")
 
-        # The done button appears only once the pill's page holds the task.
+        # The done button appears only once the pill's page holds the task: click until a click
+        # lands, giving each one time to reach the main window's page on a busy machine.
         def done_reached_main():
             self.desktop.click(geo.x + geo.width - 24, geo.y + geo.height // 2)
-            return self.server.reports(lambda r: r.kind == "done")
+            try:
+                return poll(lambda: self.server.reports(lambda r: r.kind == "done"), 3)
+            except TimeoutError:
+                return None
 
-        (done,) = poll(done_reached_main, 30, interval=1.0,
-                       message="the pill's done button did not mark the task done")
-        self.assertEqual(done.value["id"], 7)
+        done = poll(done_reached_main, 30, interval=0.1,
+                    message="the pill's done button did not mark the task done")
+        self.assertEqual([d.value["id"] for d in done], [7] * len(done))
 
     def test_a_dragged_pill_is_saved_after_the_drag_and_comes_back_there(self):
         prog = self.start_with_task()

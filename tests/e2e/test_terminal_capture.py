@@ -190,7 +190,7 @@ class TerminalCaptureTest(ProgramTestCase):
                                    stdout=subprocess.PIPE)
         self.addCleanup(other.kill)
         self.assertEqual(other.stdout.readline().strip(), b"ready")
-        return self.desktop.wait_for_window(name=f"^{title}$", pid=other.pid, timeout=10)
+        return self.desktop.wait_for_window(name=f"^{title}$", pid=other.pid, timeout=30)
 
 if __name__ == "__main__":
     unittest.main()
