@@ -1,5 +1,6 @@
 """Quick capture with a terminal in front: the selected line is taken, and the job it runs lives on."""
 import json
+import re
 import subprocess
 import sys
 import time
@@ -190,7 +191,7 @@ class TerminalCaptureTest(ProgramTestCase):
                                    stdout=subprocess.PIPE)
         self.addCleanup(other.kill)
         self.assertEqual(other.stdout.readline().strip(), b"ready")
-        return self.desktop.wait_for_window(name=f"^{title}$", pid=other.pid, timeout=30)
+        return self.desktop.wait_for_window(name=f"^{re.escape(title)}$", pid=other.pid, timeout=10)
 
 if __name__ == "__main__":
     unittest.main()
