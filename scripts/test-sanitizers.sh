@@ -83,6 +83,9 @@ unit_tests() {
 # The end-to-end files run at once when each has a network namespace of its own (as root).
 e2e_jobs=${HARROWMINT_E2E_JOBS:-$(($(nproc) / 2))}
 [ "$e2e_jobs" -ge 1 ] || e2e_jobs=1
+# The instrumented program's files one at a time: four of them side by side, beside the TSan
+# build, once left every capture press of one file unanswered (alone it passes).
+asan_e2e_jobs=${HARROWMINT_E2E_ASAN_JOBS:-1}
 
 fuzz_build() {
   local start=$SECONDS
@@ -131,7 +134,7 @@ unit_and_fuzz() {
 # A sanitizer report in any run fails, even when its test passed.
 asan_e2e() {
   local start=$SECONDS log="$base-asan/test-e2e.log" e2e=0
-  ctest --test-dir "$base-asan" --output-on-failure -j"$e2e_jobs" -L e2e >"$log" 2>&1 || e2e=$?
+  ctest --test-dir "$base-asan" --output-on-failure -j"$asan_e2e_jobs" -L e2e >"$log" 2>&1 || e2e=$?
   if grep -qE 'wrote a sanitizer report|ERROR: (Address|Leak)Sanitizer|[0-9]+:[0-9]+: runtime error: ' "$log"; then
     echo "sanitizers: the ASan program's end-to-end run has a sanitizer report"
     e2e=1
