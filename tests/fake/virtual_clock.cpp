@@ -47,21 +47,23 @@ bool VirtualClock::sleep_until(Instant deadline, std::stop_token stop) {
     return !stop.stop_requested();
   }
   if (closed_) return false;
-  ++sleepers_;
+  const auto mine = deadlines_.insert(deadline);
   cv_.notify_all();
   cv_.wait(lock, stop, [&] { return closed_ || now_ >= deadline; });
   const bool reached = !closed_ && now_ >= deadline;
-  --sleepers_;
+  deadlines_.erase(mine);
   ++wakeups_;
   cv_.notify_all();
   return reached;
 }
 
 void VirtualClock::advance(Duration d) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   now_ += d;
   wall_ += d;
   cv_.notify_all();
+  cv_.wait_for(lock, std::chrono::seconds(5),
+               [&] { return deadlines_.empty() || *deadlines_.begin() > now_; });
 }
 
 void VirtualClock::set_wall_time(WallTime t) {
@@ -77,12 +79,12 @@ void VirtualClock::set_auto_advance(bool on) {
 
 bool VirtualClock::wait_for_sleepers(size_t n) {
   std::unique_lock lock(mutex_);
-  return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return sleepers_ >= n; });
+  return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return deadlines_.size() >= n; });
 }
 
 bool VirtualClock::wait_until_no_sleepers(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
-  return cv_.wait_for(lock, limit, [&] { return sleepers_ == 0; });
+  return cv_.wait_for(lock, limit, [&] { return deadlines_.empty(); });
 }
 
 void VirtualClock::close() {
@@ -98,7 +100,7 @@ size_t VirtualClock::wakeups() const {
 
 size_t VirtualClock::sleepers() const {
   std::lock_guard lock(mutex_);
-  return sleepers_;
+  return deadlines_.size();
 }
 
 }  // namespace hm::fake

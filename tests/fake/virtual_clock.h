@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "framework/clock.h"
@@ -22,6 +23,8 @@ class VirtualClock final : public fw::Clock {
   fw::LocalTime local_now() const override;
   bool sleep_until(Instant deadline, std::stop_token stop) override;
 
+  // Returns once every sleep that the new time ends has left its wait (in real time, up to a
+  // few seconds), so a count of sleepers taken next never still includes one that is waking.
   void advance(Duration d);
   void set_wall_time(WallTime t);
   // Sets the wall time to this local time (seconds zero).
@@ -42,7 +45,7 @@ class VirtualClock final : public fw::Clock {
   std::condition_variable_any cv_;
   Instant now_;
   WallTime wall_;
-  size_t sleepers_ = 0;
+  std::multiset<Instant> deadlines_;  // one per sleeper
   size_t wakeups_ = 0;
   bool auto_advance_ = false;
   bool closed_ = false;

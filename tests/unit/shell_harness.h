@@ -99,13 +99,20 @@ class ShellHarness {
   void settle_update_check() {
     auto& clock = platform.virtual_clock();
     ASSERT_TRUE(clock.wait_for_sleepers(kBackgroundSleepers + 1));
+    // The watchdog wakes too; once advance returns it has left its sleep, so the count below
+    // reaches the background loops only when it sleeps again.
     clock.advance(std::chrono::seconds(10));
+    const auto settled = [&] {
+      return app->runtime().running_tasks() == kBackgroundTasks &&
+             clock.sleepers() == kBackgroundSleepers;
+    };
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (app->runtime().running_tasks() > kBackgroundTasks &&
-           std::chrono::steady_clock::now() < give_up)
+    while (!settled() && std::chrono::steady_clock::now() < give_up) {
+      platform.loop.run_pending();
       std::this_thread::yield();
+    }
     ASSERT_EQ(app->runtime().running_tasks(), kBackgroundTasks);
-    ASSERT_TRUE(clock.wait_for_sleepers(kBackgroundSleepers));
+    ASSERT_EQ(clock.sleepers(), kBackgroundSleepers);
   }
 
   // A window built the way a later piece would build it (for commands that need one).
