@@ -184,6 +184,13 @@ class X11IoTest(ContractBinaryCase):
         with Session() as s:
             self.check(s, "X11Io.NoActiveWindowIsAFailure", HM_X11IO_NO_ACTIVE="1")
 
+    def test_foreground_window_contract(self):
+        # The window in front, its terminal-ness and its selection, as the in-memory double
+        # gives them: the checks make the other programs (X connections of their own) and set
+        # the active window as a window manager would, so none runs here.
+        with Session(wm=False, dbus=False) as s:
+            self.check(s, "Gtk/ForegroundWindowContract/*")
+
     def test_keyboard_focus_is_ours_only_in_our_own_window(self):
         with Session(wm=False, dbus=False) as s:
             self.start_other(s, "window", "Other window", "some words", name="other")

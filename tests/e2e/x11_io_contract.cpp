@@ -8,6 +8,7 @@
 #include "contract/global_shortcut_contract.h"
 #include "contract/http_client_contract.h"
 #include "contract/key_simulator_contract.h"
+#include "x11_front_desktop.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -344,6 +345,7 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, ClipboardContract, GtkDesktop);
 INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, KeySimulatorContract, GtkDesktop);
 INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, GlobalShortcutContract, GtkShortcutDesktop);
 INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, HttpClientContract, GtkNetwork);
+INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, ForegroundWindowContract, X11FrontDesktop);
 }  // namespace hm::contract
 
 int main(int argc, char** argv) {

@@ -1,5 +1,9 @@
 #include "fake/fake_foreground_window.h"
 
+#include <utility>
+
+#include "fake/utf8_check.h"
+
 namespace hm::fake {
 namespace {
 
@@ -18,6 +22,14 @@ class Handle final : public fw::ForegroundWindowBackend {
 };
 
 }  // namespace
+
+void FakeForegroundWindow::front_selects(std::string bytes) {
+  if (is_utf8(bytes)) {
+    front_selection = std::optional(std::move(bytes));
+  } else {
+    front_selection = fw::Error::make(fw::errc::kPlatform, "PRIMARY text is not valid UTF-8");
+  }
+}
 
 std::unique_ptr<fw::ForegroundWindowBackend> FakeForegroundWindow::open_handle() {
   return std::make_unique<Handle>(*this);

@@ -24,11 +24,16 @@ class FakeForegroundWindow final : public fw::ForegroundWindowBackend {
   }
   bool front_is_terminal() override { return terminal; }
 
+  // The program in front owns the selection kept apart from the clipboard and offers `bytes`;
+  // read as the X11 backend reads it: the text when it is UTF-8 (NUL bytes allowed), else a
+  // failed read.
+  void front_selects(std::string bytes);
+
   // A query handle as the platform hands it out.
   std::unique_ptr<fw::ForegroundWindowBackend> open_handle();
 
   fw::Result<fw::ForegroundWindowInfo> answer =
-      fw::Error::make(fw::errc::kNotFound, "no window is in front");
+      fw::Error::make(fw::errc::kPlatform, "no window is active");
   int queries = 0;
   bool focus_ours = false;  // typed keys go to one of our own windows
   bool terminal = false;    // the application in front is a terminal

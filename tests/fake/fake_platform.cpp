@@ -213,22 +213,26 @@ fw::Result<std::optional<fw::Monitor>> FakePlatform::primary_monitor() {
 namespace {
 class FakeSingleInstance final : public fw::SingleInstanceBackend {
  public:
-  explicit FakeSingleInstance(FakePlatform& platform) : platform_(platform) {}
+  explicit FakeSingleInstance(FakePlatform& platform)
+      : platform_(platform), start_(platform.instances.open_start()) {}
   fw::Result<bool> acquire_or_forward(const std::string& identifier,
                                       const std::vector<std::string>& args, const std::string& cwd,
                                       SecondStart on_second_start) override {
     platform_.single_instance_id = identifier;
     if (platform_.single_instance_error) return *platform_.single_instance_error;
     if (platform_.running_elsewhere) {
-      platform_.handed_over.emplace(args, cwd);
-      return false;
+      platform_.instances.hold(identifier, [&platform = platform_](auto args, auto cwd) {
+        platform.handed_over.emplace(std::move(args), std::move(cwd));
+      });
     }
-    platform_.second_start = std::move(on_second_start);
-    return true;
+    auto running = start_->acquire_or_forward(identifier, args, cwd, on_second_start);
+    if (running.value_or(false)) platform_.second_start = std::move(on_second_start);
+    return running;
   }
 
  private:
   FakePlatform& platform_;
+  std::unique_ptr<fw::SingleInstanceBackend> start_;
 };
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "fake/fake_global_shortcuts.h"
 #include "fake/fake_key_simulator.h"
 #include "fake/fake_notifications.h"
+#include "fake/fake_single_instance.h"
 #include "fake/fake_tray.h"
 #include "fake/fake_update_feed.h"
 #include "fake/running_threads.h"
@@ -161,14 +162,16 @@ class FakePlatform final : public fw::Platform {
   // How long the platform's end waits for the application's threads to end. They end at once
   // when the application is gone; a thread still running then fails the test.
   std::chrono::milliseconds teardown_grace{2000};
-  // Single start: the check fails with `single_instance_error`; with `running_elsewhere` this
-  // start hands its command line over (kept in `handed_over`); otherwise it becomes the running
-  // instance and `second_start` is what a later start would call (from any thread).
+  // Single start, on the user's table of running instances: the check fails with
+  // `single_instance_error`; with `running_elsewhere` another process runs, and this start hands
+  // its command line over (kept in `handed_over`); otherwise it becomes the running instance and
+  // `second_start` is what a later start would call (from any thread).
   std::optional<fw::Error> single_instance_error;
   bool running_elsewhere = false;
   std::optional<std::pair<std::vector<std::string>, std::string>> handed_over;
   std::string single_instance_id;
   fw::SingleInstanceBackend::SecondStart second_start;
+  FakeInstanceTable instances;
   std::optional<fw::Error> dialogs_error;  // create_dialogs fails with it
   FakeDialogs dialogs;
   std::vector<std::string> facility_calls;  // facilities asked for, in order

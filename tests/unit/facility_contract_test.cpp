@@ -1,6 +1,7 @@
-// The global-shortcut, start-at-sign-in and HTTP client contracts on the in-memory doubles that
-// the other unit tests rely on; the same suites run on the GTK backend under Xvfb. Each double
-// is reached through the fake platform, as the program reaches it.
+// The global-shortcut, start-at-sign-in, HTTP client and single-start contracts on the in-memory
+// doubles that the other unit tests rely on; the same suites run on the GTK backend under Xvfb
+// (single start: on the POSIX channel, in its own unit test). Each double is reached through the
+// fake platform, as the program reaches it.
 #include <memory>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "contract/autostart_contract.h"
 #include "contract/global_shortcut_contract.h"
 #include "contract/http_client_contract.h"
+#include "contract/single_instance_contract.h"
 #include "fake/fake_platform.h"
 
 namespace hm::contract {
@@ -65,9 +67,24 @@ struct FakeNetwork {
   fake::FakePlatform fake;
 };
 
+// The platform's table of running instances stands for the user's; each handle made is one start.
+struct FakeStarts {
+  std::unique_ptr<fw::SingleInstanceBackend> start() {
+    auto made = fake.create_single_instance();
+    EXPECT_TRUE(made.ok());
+    return made ? std::move(made).value() : nullptr;
+  }
+  void leave_killed(const std::string& id) { fake.instances.leave_killed(id); }
+  void hold_deaf(const std::string& id) { fake.instances.hold_deaf(id); }
+  fw::Clock& clock() { return fake.clock(); }
+
+  fake::FakePlatform fake;
+};
+
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, GlobalShortcutContract, FakeShortcutDesktop);
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, AutostartContract, FakeSignIn);
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, HttpClientContract, FakeNetwork);
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, SingleInstanceContract, FakeStarts);
 
 }  // namespace
 }  // namespace hm::contract

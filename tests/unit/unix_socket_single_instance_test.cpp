@@ -9,13 +9,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "contract/single_instance_contract.h"
 #include "fake/virtual_clock.h"
 
 namespace hm {
@@ -23,32 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using posix::UnixSocketSingleInstance;
-using Message = std::pair<std::vector<std::string>, std::string>;
+using Message = contract::StartInbox::Message;
 
 constexpr const char* kId = "com.harrowmint.app";
 
-// What the running instance heard, from its listener thread.
-class Inbox {
- public:
-  fw::SingleInstanceBackend::SecondStart receiver() {
-    return [this](std::vector<std::string> args, std::string cwd) {
-      std::lock_guard lock(mutex_);
-      messages_.emplace_back(std::move(args), std::move(cwd));
-      cv_.notify_all();
-    };
-  }
-  // Waits (a few real seconds at most) until `n` messages came; returns what came.
-  std::vector<Message> wait_for(size_t n) {
-    std::unique_lock lock(mutex_);
-    cv_.wait_for(lock, std::chrono::seconds(5), [&] { return messages_.size() >= n; });
-    return messages_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<Message> messages_;
-};
+using Inbox = contract::StartInbox;
 
 // A socket bound at `path`: listening (and never accepting) or closed again at once.
 int bind_socket(const fs::path& path, bool listening) {
@@ -102,70 +80,21 @@ class UnixSocketSingleStart : public ::testing::Test {
   std::vector<int> fds;
 };
 
-TEST_F(UnixSocketSingleStart, LaterStartHandsItsCommandLineToTheRunningInstance) {
-  Inbox inbox;
-  auto first = make();
-  auto running = first->acquire_or_forward(kId, {"harrowmint-desktop"}, "/home", inbox.receiver());
-  ASSERT_TRUE(running.ok()) << running.error().message;
-  EXPECT_TRUE(*running);
-  EXPECT_EQ(fs::status(dir()).permissions() & fs::perms::all, fs::perms::owner_all);
-
-  // Any bytes but NUL: empty, spaced and not UTF-8 arguments arrive as they were.
-  const std::vector<std::string> args = {"harrowmint-desktop", "--autostart", "", "a b",
-                                         "\xff\xfe"};
-  auto second = make()->acquire_or_forward(kId, args, "/work dir", {});
-  ASSERT_TRUE(second.ok()) << second.error().message;
-  EXPECT_FALSE(*second);
-  EXPECT_EQ(inbox.wait_for(1), (std::vector<Message>{{args, "/work dir"}}));
+// The hand-over itself and what an ended instance leaves are in the shared contract below.
+TEST_F(UnixSocketSingleStart, RunningInstanceKeepsItsFolderToItself) {
+  for (const auto perms : {fs::perms::none, fs::perms::all}) {
+    if (perms != fs::perms::none) {
+      // A folder left open to others is closed and taken.
+      fs::create_directories(dir());
+      fs::permissions(dir(), perms);
+    }
+    Inbox inbox;
+    auto running = make()->acquire_or_forward(kId, {}, "/", inbox.receiver());
+    ASSERT_TRUE(running.ok()) << running.error().message;
+    EXPECT_TRUE(*running);
+    EXPECT_EQ(fs::status(dir()).permissions() & fs::perms::all, fs::perms::owner_all);
+  }
 }
-
-struct Leftover {
-  const char* name;
-  void (*arrange)(const fs::path& dir);
-};
-void PrintTo(const Leftover& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class AfterTheRunningInstance : public UnixSocketSingleStart,
-                                public ::testing::WithParamInterface<Leftover> {};
-
-TEST_P(AfterTheRunningInstance, EndedTheNextStartBecomesTheRunningOne) {
-  GetParam().arrange(dir());
-  Inbox inbox;
-  auto next = make();
-  auto running = next->acquire_or_forward(kId, {"harrowmint-desktop"}, "/", inbox.receiver());
-  ASSERT_TRUE(running.ok()) << running.error().message;
-  EXPECT_TRUE(*running);
-  EXPECT_EQ(fs::status(dir()).permissions() & fs::perms::all, fs::perms::owner_all);
-  ASSERT_TRUE(make()->acquire_or_forward(kId, {"again"}, "/", {}).ok());
-  EXPECT_EQ(inbox.wait_for(1).size(), 1u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Leftovers, AfterTheRunningInstance,
-    ::testing::Values(
-        Leftover{"Nothing", [](const fs::path&) {}},
-        Leftover{"QuitNormally",
-                 [](const fs::path& dir) {
-                   fake::VirtualClock clock;
-                   UnixSocketSingleInstance quit(dir.parent_path(), clock);
-                   ASSERT_TRUE(quit.acquire_or_forward(kId, {}, "/", [](auto, auto) {}).ok());
-                 }},
-        // A killed instance leaves its lock file (unlocked) and a socket nobody serves.
-        Leftover{"Killed",
-                 [](const fs::path& dir) {
-                   fs::create_directories(dir);
-                   fs::permissions(dir, fs::perms::owner_all);
-                   ::close(::open((dir / "instance.lock").c_str(), O_RDWR | O_CREAT, 0600));
-                   bind_socket(dir / "instance.sock", false);
-                 }},
-        Leftover{"FolderOpenToOthers",
-                 [](const fs::path& dir) {
-                   fs::create_directories(dir);
-                   fs::permissions(dir, fs::perms::all);
-                 }}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UnixSocketSingleStart, RunningInstanceThatHangsDoesNotHoldUpALaterStart) {
   hung_instance(/*with_socket=*/true);
@@ -176,7 +105,8 @@ TEST_F(UnixSocketSingleStart, RunningInstanceThatHangsDoesNotHoldUpALaterStart) 
   EXPECT_EQ(clock.now(), before) << "waited for the running instance";
 }
 
-TEST_F(UnixSocketSingleStart, RunningInstanceThatNeverListensFailsTheLaterStartInAFewSeconds) {
+// The contract asks for an error soon; this channel keeps trying for its whole patience first.
+TEST_F(UnixSocketSingleStart, RunningInstanceThatNeverListensFailsTheLaterStartAfterItsPatience) {
   hung_instance(/*with_socket=*/false);
   const auto before = clock.now();
   auto second = make()->acquire_or_forward(kId, {"harrowmint-desktop"}, "/", {});
@@ -267,5 +197,48 @@ TEST_F(UnixSocketSingleStart, IdentifiersAndPlacesThatCannotHoldTheChannel) {
   EXPECT_EQ(too_long.error().code, fw::errc::kUnavailable);
 }
 
+// The socket channel as the shared contract sees it: each start is a new object on one folder,
+// as each start of the program is a new process.
+struct PosixStarts {
+  PosixStarts() {
+    char pattern[] = "/tmp/hm-single-XXXXXX";
+    EXPECT_NE(::mkdtemp(pattern), nullptr);
+    base = pattern;
+    waits.set_auto_advance(true);
+  }
+  ~PosixStarts() {
+    for (int fd : fds)
+      ::close(fd);
+    fs::remove_all(base);
+  }
+  std::unique_ptr<fw::SingleInstanceBackend> start() {
+    return std::make_unique<UnixSocketSingleInstance>(base, waits);
+  }
+  // A killed instance leaves its lock file (unlocked) and a socket that nobody serves.
+  void leave_killed(const std::string& id) {
+    fs::create_directories(base / id);
+    fs::permissions(base / id, fs::perms::owner_all);
+    ::close(::open((base / id / "instance.lock").c_str(), O_RDWR | O_CREAT, 0600));
+    bind_socket(base / id / "instance.sock", false);
+  }
+  // Another process's instance, stuck before it listens: it holds the lock, with no socket.
+  void hold_deaf(const std::string& id) {
+    fs::create_directories(base / id);
+    fs::permissions(base / id, fs::perms::owner_all);
+    const int lock = ::open((base / id / "instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    fds.push_back(lock);
+  }
+  fw::Clock& clock() { return waits; }
+
+  fs::path base;
+  fake::VirtualClock waits;
+  std::vector<int> fds;
+};
+
 }  // namespace
+
+namespace contract {
+INSTANTIATE_TYPED_TEST_SUITE_P(Posix, SingleInstanceContract, PosixStarts);
+}  // namespace contract
 }  // namespace hm
