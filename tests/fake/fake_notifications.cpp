@@ -1,5 +1,7 @@
 #include "fake/fake_notifications.h"
 
+#include <utility>
+
 namespace hm::fake {
 namespace {
 
@@ -30,16 +32,27 @@ bool FakeNotifications::activate(size_t index, const std::string& action_id) {
   std::function<void(const std::string&)> callback;
   {
     std::lock_guard lock(mutex_);
-    if (index >= callbacks_.size()) return false;
-    callback = callbacks_[index];
+    if (index >= callbacks_.size() || !callbacks_[index]) return false;
+    callback = std::exchange(callbacks_[index], nullptr);
   }
-  if (callback) callback(action_id);
+  callback(action_id);
   if (loop != nullptr && loop->is_main_thread()) loop->run_pending();
   return true;
 }
 
-void FakeNotifications::fail_with(std::optional<fw::Error> error) {
+void FakeNotifications::dismiss(size_t index) {
+  std::function<void(const std::string&)> dropped;  // destroyed after the lock is released
   std::lock_guard lock(mutex_);
+  if (index < callbacks_.size()) dropped = std::exchange(callbacks_[index], nullptr);
+}
+
+void FakeNotifications::fail_with(std::optional<fw::Error> error) {
+  std::vector<std::function<void(const std::string&)>> dropped;
+  std::lock_guard lock(mutex_);
+  if (error) {
+    for (auto& callback : callbacks_)
+      dropped.push_back(std::exchange(callback, nullptr));
+  }
   error_ = std::move(error);
 }
 

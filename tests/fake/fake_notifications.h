@@ -26,10 +26,14 @@ class FakeNotifications {
 
   // The notifications shown, in order. Any thread.
   std::vector<Shown> shown() const;
-  // The user activates the `index`th notification with `action_id`; false when there is none.
-  // Called on the main thread, it then runs the loop's pending work, as the real loop would.
+  // The user activates the `index`th notification with `action_id`; false when there is none
+  // or it was activated, dismissed or forgotten before: each reports at most once. Called on the
+  // main thread, it then runs the loop's pending work, as the real loop would.
   bool activate(size_t index, const std::string& action_id);
-  // While set, show() fails with this error (the service is away).
+  // The user closes the `index`th notification: nothing is reported, now or later.
+  void dismiss(size_t index);
+  // While set, show() fails with this error (the service is away); what it showed before is
+  // forgotten, as the notifications of a service that went away never answer.
   void fail_with(std::optional<fw::Error> error);
 
   fw::Result<void> show(const std::string& title, const std::string& body,

@@ -305,6 +305,10 @@ fw::Result<std::unique_ptr<fw::HttpClientBackend>> FakePlatform::create_http_cli
 fw::Result<std::unique_ptr<fw::TrayBackend>> FakePlatform::make_tray(const fw::TrayConfig& config,
                                                                      fw::TrayHost& host) {
   if (tray_error) return *tray_error;
+  if (auto checked = FakeTray::check_icon(config.icon); !checked) return checked.error();
+  for (const auto& icon : config.icon_sizes) {
+    if (auto checked = FakeTray::check_icon(icon); !checked) return checked.error();
+  }
   auto tray = std::make_unique<FakeTray>(config, host, loop);
   trays_[config.id] = tray.get();
   return std::unique_ptr<fw::TrayBackend>(std::move(tray));

@@ -1,5 +1,8 @@
 #include "fake/fake_tray.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "fake/call_log.h"
 
 namespace hm::fake {
@@ -27,9 +30,31 @@ fw::Result<void> FakeTray::set_title(const std::string& title) {
 }
 
 fw::Result<void> FakeTray::set_icon(const fw::RgbaImage& icon) {
+  if (auto checked = check_icon(icon); !checked) return checked;
   auto r = record("set_icon");
-  if (r) config.icon = icon;
+  if (r) {
+    config.icon = icon;
+    config.icon_sizes.clear();
+  }
   return r;
+}
+
+bool FakeTray::choose(const std::string& item_id) {
+  const auto& items = config.menu.items;
+  const bool can_be_chosen = std::any_of(items.begin(), items.end(), [&](const fw::MenuItem& i) {
+    return i.kind != fw::MenuItem::Kind::kSeparator && i.enabled && i.id == item_id;
+  });
+  if (!can_be_chosen) return false;
+  host_.on_menu_item(item_id);
+  if (loop_.is_main_thread()) loop_.run_pending();
+  return true;
+}
+
+fw::Result<void> FakeTray::check_icon(const fw::RgbaImage& icon) {
+  if (icon.rgba.size() != uint64_t{icon.width} * icon.height * 4) {
+    return fw::Error::make(fw::errc::kInvalidArgument, "the tray icon's pixels do not fill it");
+  }
+  return fw::ok();
 }
 
 }  // namespace hm::fake

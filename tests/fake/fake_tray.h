@@ -18,14 +18,16 @@ class FakeTray final : public fw::TrayBackend {
   fw::Result<void> set_menu(const fw::Menu& menu) override;
   fw::Result<void> set_tooltip(const std::string& tooltip) override;
   fw::Result<void> set_title(const std::string& title) override;
+  // Replaces the icon at every size, as the platform does.
   fw::Result<void> set_icon(const fw::RgbaImage& icon) override;
 
-  // The user chose `item_id` in the menu. Called on the main thread, it then runs the loop's
-  // pending work, as the real loop would.
-  void choose(const std::string& item_id) {
-    host_.on_menu_item(item_id);
-    if (loop_.is_main_thread()) loop_.run_pending();
-  }
+  // The user chose `item_id` in the menu. Only an enabled item of the current menu can be
+  // chosen; false (and nothing reported) for any other. Called on the main thread, it then runs
+  // the loop's pending work, as the real loop would.
+  bool choose(const std::string& item_id);
+
+  // Pixels that do not fill the image's stated size, as the platform refuses them.
+  static fw::Result<void> check_icon(const fw::RgbaImage& icon);
 
   fw::TrayConfig config;               // as built, then as changed
   std::vector<std::string> log;        // "set_menu", "set_tooltip", ... in order

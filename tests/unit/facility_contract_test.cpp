@@ -1,15 +1,20 @@
-// The global-shortcut, start-at-sign-in, HTTP client and single-start contracts on the in-memory
-// doubles that the other unit tests rely on; the same suites run on the GTK backend under Xvfb
-// (single start: on the POSIX channel, in its own unit test). Each double is reached through the
-// fake platform, as the program reaches it.
+// The global-shortcut, start-at-sign-in, HTTP client, single-start, tray and notification
+// contracts on the in-memory doubles that the other unit tests rely on; the same suites run on
+// the GTK backend under Xvfb (single start: on the POSIX channel, in its own unit test). Each
+// double is reached through the fake platform, as the program reaches it.
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "contract/autostart_contract.h"
 #include "contract/global_shortcut_contract.h"
 #include "contract/http_client_contract.h"
+#include "contract/notification_contract.h"
 #include "contract/single_instance_contract.h"
+#include "contract/tray_contract.h"
 #include "fake/fake_platform.h"
 
 namespace hm::contract {
@@ -81,6 +86,58 @@ struct FakeStarts {
   fake::FakePlatform fake;
 };
 
+// The fake tray has no host of its own: what a host would show is what the tray holds while
+// one runs.
+struct FakeTrayDesktop {
+  fw::Result<std::unique_ptr<fw::TrayBackend>> create(const fw::TrayConfig& config,
+                                                      fw::TrayHost& host) {
+    auto made = fake.create_tray(config, host);
+    if (made) tray = fake.tray(config.id);
+    return made;
+  }
+  std::optional<ShownTray> shown() {
+    if (!host_running || tray == nullptr) return std::nullopt;
+    const fw::TrayConfig& c = tray->config;
+    ShownTray shown{c.id, c.title, c.tooltip, c.menu_on_left_click, {c.icon}, as_shown(c.menu)};
+    shown.icons.insert(shown.icons.end(), c.icon_sizes.begin(), c.icon_sizes.end());
+    std::sort(shown.icons.begin(), shown.icons.end(),
+              [](const auto& a, const auto& b) { return a.width < b.width; });
+    return shown;
+  }
+  void click(size_t index) {
+    ASSERT_LT(index, tray->config.menu.items.size());
+    tray->choose(tray->config.menu.items[index].id);
+  }
+  void stop_host() { host_running = false; }
+  void start_host() { host_running = true; }
+  void settle() { fake.loop.run_pending(); }
+
+  fake::FakePlatform fake;
+  fake::FakeTray* tray = nullptr;
+  bool host_running = true;
+};
+
+struct FakeNotificationDesktop {
+  fw::Result<std::unique_ptr<fw::NotificationBackend>> open() {
+    return fake.create_notifications();
+  }
+  std::vector<ShownNotification> shown() {
+    std::vector<ShownNotification> shown;
+    for (const auto& n : fake.notifications.shown())
+      shown.push_back({n.title, n.body});
+    return shown;
+  }
+  void click_body(size_t index) { fake.notifications.activate(index, "tap"); }
+  void dismiss(size_t index) { fake.notifications.dismiss(index); }
+  void stop_service() { fake.notifications.fail_with(fw::unavailable("notifications")); }
+  void start_service() { fake.notifications.fail_with(std::nullopt); }
+  void settle() { fake.loop.run_pending(); }
+
+  fake::FakePlatform fake;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, TrayContract, FakeTrayDesktop);
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, NotificationContract, FakeNotificationDesktop);
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, GlobalShortcutContract, FakeShortcutDesktop);
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, AutostartContract, FakeSignIn);
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, HttpClientContract, FakeNetwork);

@@ -33,6 +33,7 @@ class CallbackThread : public ::testing::Test {
     app.emplace(*built);
     fw::TrayConfig tray;
     tray.id = "tray";
+    tray.menu.items = {{fw::MenuItem::Kind::kNormal, "item", "Item", true, false}};
     ASSERT_TRUE(app->build_tray(tray, [this](fw::App&, const std::string&) { note(); }).ok());
     auto notifications = app->state<fw::NotificationFacility>();
     ASSERT_TRUE(notifications.ok());

@@ -44,7 +44,9 @@ class TrayHost {
 };
 
 // One tray icon of the platform. Main thread only; the framework's Tray handle carries calls
-// from other threads. Fails with "unavailable" when the session has no tray host.
+// from other threads. A session without a tray host still gets the icon: it shows once a host
+// starts, and again whenever one restarts. Pixels that do not fill an image's stated size are
+// refused with "invalid argument".
 class TrayBackend {
  public:
   virtual ~TrayBackend() = default;

@@ -22,7 +22,8 @@ class SniTray final : public fw::TrayBackend {
   static constexpr const char* kItemPath = "/StatusNotifierItem";
   static constexpr const char* kMenuPath = "/MenuBar";
 
-  // Fails with "unavailable" when the session has no bus or nothing owns the watcher's name.
+  // Fails with "unavailable" when the session has no bus. Without a watcher the icon is built
+  // all the same and registers when one appears.
   static fw::Result<std::unique_ptr<SniTray>> create(const fw::TrayConfig& config,
                                                      fw::TrayHost& host, fw::EventLoop& loop);
   ~SniTray() override;

@@ -6,6 +6,7 @@ from dataclasses import dataclass, field
 from gi.repository import Gio, GLib
 
 from .dbus_tray import LoopThread, call, connect
+from .fixture_control import export_control
 
 SERVICE = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
@@ -57,7 +58,7 @@ class FakeNotificationService:
         self._loop = LoopThread("notifications")
         self._next_id = 1
         self.conn = None
-        self._reg_id = None
+        self._reg_id = self._control_id = None
 
     def __enter__(self):
         return self.start()
@@ -72,15 +73,51 @@ class FakeNotificationService:
         info = Gio.DBusNodeInfo.new_for_xml(_XML).interfaces[0]
         self._reg_id = self._loop.invoke(
             lambda: self.conn.register_object(PATH, info, self._on_call, None, None))
+        self.come_back()
+        return self
+
+    def come_back(self):
+        """Owns the service's name (again); owning it already is fine."""
         (result,) = call(self.conn, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                          "org.freedesktop.DBus", "RequestName", (SERVICE, 4), "(su)")
-        if result != 1:
+        if result not in (1, 4):  # primary owner now, or already
             raise RuntimeError(f"could not own {SERVICE} (RequestName answered {result})")
-        return self
+
+    def leave(self):
+        """The service goes away; its connection and records stay."""
+        call(self.conn, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+             "ReleaseName", (SERVICE,), "(s)")
+
+    def export_control(self):
+        """Lets a contract binary see and act on what it showed (harness/fixture_control.py).
+        Requests: {"do": "shown"} -> [{"title", "body"}]; {"do": "click_body" | "dismiss",
+        "index": i} on the i-th one shown; {"do": "stop"}; {"do": "start"}."""
+        self._control_id = self._loop.invoke(lambda: export_control(self.conn, self._control))
+        return self.conn.get_unique_name()
+
+    def _control(self, request):
+        what = request["do"]
+        if what == "shown":
+            return [{"title": n.summary, "body": n.body} for n in self.shown()]
+        if what in ("stop", "start"):
+            self.leave() if what == "stop" else self.come_back()
+            return None
+        n = self.shown()[request["index"]]
+        if what == "click_body":
+            self.activate(n)
+        elif what == "dismiss":
+            self.dismiss(n)
+        else:
+            raise ValueError(f"no such request {what!r}")
+        return None
 
     def stop(self):
         if self.conn is not None:
-            self._loop.invoke(lambda: self.conn.unregister_object(self._reg_id))
+            def teardown():
+                self.conn.unregister_object(self._reg_id)
+                if self._control_id:
+                    self.conn.unregister_object(self._control_id)
+            self._loop.invoke(teardown)
             self.conn.close_sync(None)
             self.conn = None
         self._loop.stop()

@@ -12,6 +12,7 @@ gi.require_version("GLib", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
 from . import config  # noqa: E402
+from .fixture_control import export_control  # noqa: E402
 
 WATCHER_NAME = "org.kde.StatusNotifierWatcher"
 WATCHER_PATH = "/StatusNotifierWatcher"
@@ -129,7 +130,7 @@ class FakeWatcher:
         self._cond = threading.Condition()
         self._loop = LoopThread("sni-watcher")
         self.conn = None
-        self._reg_id = self._sub_id = None
+        self._reg_id = self._sub_id = self._control_id = None
 
     def __enter__(self):
         return self.start()
@@ -151,12 +152,69 @@ class FakeWatcher:
 
         self._loop.invoke(setup)
         # Object first, then the names: a client that sees the name finds the object.
-        for name in (WATCHER_NAME, f"org.kde.StatusNotifierHost-{os.getpid()}"):
+        self._own_names()
+        return self
+
+    def _names(self):
+        return (WATCHER_NAME, f"org.kde.StatusNotifierHost-{os.getpid()}")
+
+    def _own_names(self, already_ok=False):
+        for name in self._names():
             (result,) = call(self.conn, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                              "RequestName", (name, 4), "(su)")  # 4: do not queue
-            if result != 1:
+            if result != 1 and not (already_ok and result == 4):  # 4: owned already
                 raise RuntimeError(f"could not own {name} (RequestName answered {result})")
-        return self
+
+    def leave(self):
+        """The panel goes away: the names are free and the items it knew are forgotten."""
+        for name in self._names():
+            call(self.conn, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                 "ReleaseName", (name,), "(s)")
+        with self._cond:
+            for r in self.registrations:
+                if r.unregistered is None:
+                    r.unregistered = time.time()
+            self._cond.notify_all()
+
+    def come_back(self):
+        """The panel starts again under the same connection; items register anew. Running
+        already is fine."""
+        self._own_names(already_ok=True)
+
+    def export_control(self):
+        """Lets a contract binary read and click its tray item and stop and start the panel
+        (harness/fixture_control.py). Requests: {"do": "live"} -> the live items' bus names;
+        {"do": "shown", "service": s} -> the item as the panel shows it, or None;
+        {"do": "click", "service": s, "index": i} -> clicks the i-th menu entry;
+        {"do": "stop"}; {"do": "start"}."""
+        self._control_id = self._loop.invoke(lambda: export_control(self.conn, self._control))
+        return self.conn.get_unique_name()
+
+    def _control(self, request):
+        what = request["do"]
+        if what == "live":
+            return [r.bus_name for r in self.live_items()]
+        if what in ("stop", "start"):
+            self.leave() if what == "stop" else self.come_back()
+            return None
+        live = [r for r in self.live_items() if r.bus_name == request["service"]]
+        if not live:
+            return None
+        item = TrayItem(self.conn, live[-1].bus_name, live[-1].object_path)
+        if what == "click":
+            item.click(item.menu_items()[request["index"]])
+            return None
+        if what == "shown":
+            props = item.properties()
+            return {
+                "id": props["Id"], "title": props["Title"], "tooltip": props["ToolTip"][2],
+                "item_is_menu": props["ItemIsMenu"],
+                "icons": [[w, h, data.hex()] for w, h, data in item.icon_pixmaps()],
+                "menu": [{"label": n.label, "type": n.type, "enabled": n.enabled,
+                          "toggle_type": n.props.get("toggle-type", ""),
+                          "toggle_state": n.toggle_state} for n in item.menu_items()],
+            }
+        raise ValueError(f"no such request {what!r}")
 
     def stop(self):
         if self.conn is not None:
@@ -165,6 +223,8 @@ class FakeWatcher:
                     self.conn.unregister_object(self._reg_id)
                 if self._sub_id:
                     self.conn.signal_unsubscribe(self._sub_id)
+                if self._control_id:
+                    self.conn.unregister_object(self._control_id)
             self._loop.invoke(teardown)
             self.conn.close_sync(None)
             self.conn = None
