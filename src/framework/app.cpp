@@ -216,9 +216,9 @@ Result<Window> App::create_window(WindowConfig config) {
     }
     auto window = std::make_shared<WindowCore>(config.label, core->platform.event_loop(),
                                                core->platform.local_origin(), core);
-    auto native = core->platform.create_window(config, *window);
-    if (!native) return native.error();
-    window->attach(std::move(native).value());
+    if (auto built = build_native_window(core->platform, window, config); !built) {
+      return built.error();
+    }
     core->add_window(window);
     Window handle(window);
     App app = core->handle();

@@ -23,6 +23,16 @@ struct PhysicalSize {
   bool operator==(const PhysicalSize&) const = default;
 };
 
+// The window positions a display can address, both ends included, on each axis alike.
+struct CoordinateRange {
+  int32_t min = INT32_MIN;
+  int32_t max = INT32_MAX;
+  bool operator==(const CoordinateRange&) const = default;
+  bool contains(PhysicalPosition p) const {
+    return p.x >= min && p.x <= max && p.y >= min && p.y <= max;
+  }
+};
+
 struct PhysicalRect {
   PhysicalPosition position;
   PhysicalSize size;

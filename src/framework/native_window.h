@@ -47,8 +47,10 @@ class NativeWindowHost {
 
 // One platform window with its web view: the backend's primitive operations. Main thread only;
 // the framework's Window carries calls from other threads here and checks the arguments first
-// (a non-empty address, a positive finite zoom, a non-empty size), so a backend keeps no rule of
-// its own. Every operation reports what it could not do as an error; none is a silent no-op.
+// (a non-empty address, a positive finite zoom, a non-empty size, a position within
+// coordinate_range()), so a backend keeps no rule of its own. The framework also builds every
+// window hidden and shows it itself, and passes on no move of a window that is not on screen.
+// Every operation reports what it could not do as an error; none is a silent no-op.
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
@@ -71,6 +73,8 @@ class NativeWindow {
   virtual Result<void> set_decorations(bool decorations) = 0;
   virtual Result<PhysicalPosition> outer_position() = 0;
   virtual Result<void> set_outer_position(PhysicalPosition position) = 0;
+  // The positions the display can place this window at; one beyond them would land elsewhere.
+  virtual CoordinateRange coordinate_range() const = 0;
   virtual Result<PhysicalSize> inner_size() = 0;
   virtual Result<void> set_inner_size(PhysicalSize size) = 0;
   virtual Result<PhysicalSize> outer_size() = 0;

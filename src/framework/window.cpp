@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/main_thread.h"
+#include "framework/platform.h"
 #include "framework/url.h"
 
 namespace hm::fw {
@@ -35,7 +36,17 @@ void WindowCore::add_load_failed_handler(LoadFailedHandler handler) {
   load_failed_handlers_.push_back(std::make_shared<LoadFailedHandler>(std::move(handler)));
 }
 
+bool WindowCore::on_screen() const {
+  if (!native_) return false;
+  auto visible = native_->is_visible();
+  if (!visible || !*visible) return false;
+  auto minimized = native_->is_minimized();
+  return minimized && !*minimized;
+}
+
 void WindowCore::on_window_event(WindowEvent& event) {
+  // A frame off screen has no place a user saw; a move of it would be stored as one.
+  if (event.kind == WindowEvent::Kind::kMoved && !on_screen()) return;
   std::vector<std::shared_ptr<WindowEventHandler>> handlers;
   {
     std::lock_guard lock(handlers_mutex_);
@@ -86,6 +97,43 @@ bool WindowCore::on_load_failed(const std::string& url, LoadFailure failure) {
   return replaced;
 }
 
+void WindowCore::take_first_show() {
+  if (!first_show_pending_ || !native_) return;
+  first_show_pending_ = false;
+  drop_error(native_->show(), "nobody waits for the first show; the window stays hidden");
+}
+
+Result<void> WindowCore::move_to(PhysicalPosition position) {
+  if (!native_) return Error::make(errc::kWindowGone, "window \"" + label_ + "\" no longer exists");
+  if (!native_->coordinate_range().contains(position)) {
+    return Error::make(errc::kPlatform,
+                       "the display cannot place a window at " + std::to_string(position.x) + "," +
+                           std::to_string(position.y) + ": beyond its coordinates");
+  }
+  return native_->set_outer_position(position);
+}
+
+Result<void> build_native_window(Platform& platform, const std::shared_ptr<WindowCore>& core,
+                                 const WindowConfig& config) {
+  WindowConfig hidden = config;
+  hidden.visible = false;
+  hidden.position.reset();
+  auto native = platform.create_window(hidden, *core);
+  if (!native) return native.error();
+  core->attach(std::move(native).value());
+  if (config.position) {
+    drop_error(core->move_to(*config.position), "the window goes where a new one goes");
+  }
+  if (config.visible) {
+    core->expect_first_show();
+    std::weak_ptr<WindowCore> weak = core;
+    platform.event_loop().post([weak] {
+      if (auto window = weak.lock()) window->take_first_show();
+    });
+  }
+  return ok();
+}
+
 bool WindowCore::may_open_external(const std::string& url) {
   const auto parsed = parse_url(url);
   if (!parsed) return false;
@@ -134,13 +182,20 @@ Result<R> Window::call(F&& fn) {
 }
 
 Result<void> Window::show() {
-  return call<void>([](NativeWindow& w) { return w.show(); });
+  return call<void>([core = core_](NativeWindow& w) {
+    core->take_first_show();
+    return w.show();
+  });
 }
 Result<void> Window::hide() {
-  return call<void>([](NativeWindow& w) { return w.hide(); });
+  return call<void>([core = core_](NativeWindow& w) {
+    core->cancel_first_show();
+    return w.hide();
+  });
 }
 Result<void> Window::set_focus() {
-  return call<void>([](NativeWindow& w) -> Result<void> {
+  return call<void>([core = core_](NativeWindow& w) -> Result<void> {
+    core->take_first_show();
     auto visible = w.is_visible();
     if (!visible) return visible.error();
     auto minimized = w.is_minimized();
@@ -156,7 +211,10 @@ Result<void> Window::center() {
   return call<void>([](NativeWindow& w) { return w.center(); });
 }
 Result<bool> Window::is_visible() {
-  return call<bool>([](NativeWindow& w) { return w.is_visible(); });
+  return call<bool>([core = core_](NativeWindow& w) -> Result<bool> {
+    if (core->first_show_pending()) return true;
+    return w.is_visible();
+  });
 }
 Result<bool> Window::is_minimized() {
   return call<bool>([](NativeWindow& w) { return w.is_minimized(); });
@@ -183,7 +241,7 @@ Result<PhysicalPosition> Window::outer_position() {
   return call<PhysicalPosition>([](NativeWindow& w) { return w.outer_position(); });
 }
 Result<void> Window::set_position(PhysicalPosition position) {
-  return call<void>([position](NativeWindow& w) { return w.set_outer_position(position); });
+  return call<void>([core = core_, position](NativeWindow&) { return core->move_to(position); });
 }
 Result<PhysicalSize> Window::inner_size() {
   return call<PhysicalSize>([](NativeWindow& w) { return w.inner_size(); });

@@ -11,9 +11,11 @@
 #include "framework/event_loop.h"
 #include "framework/native_window.h"
 #include "framework/page_origin.h"
+#include "framework/window_config.h"
 
 namespace hm::fw {
 
+class Platform;
 class WindowCore;
 
 // Who owns the windows: receives what pages send, on the main thread.
@@ -75,7 +77,21 @@ class WindowCore final : public NativeWindowHost {
   // Main thread. A web, mail or telephone address, from a page that may call the opener.
   bool may_open_external(const std::string& url);
 
+  // Main thread. The show of a window built to be visible, still to come: it counts as shown,
+  // and an explicit show or hide takes its place.
+  void expect_first_show() { first_show_pending_ = true; }
+  bool first_show_pending() const { return first_show_pending_; }
+  void cancel_first_show() { first_show_pending_ = false; }
+  // Shows the window now if its first show is still to come.
+  void take_first_show();
+  // Moves the window; a position beyond what the display addresses is refused, since the
+  // display would put the window somewhere else.
+  Result<void> move_to(PhysicalPosition position);
+
  private:
+  // Visible and not minimised; a window that cannot tell counts as off screen.
+  bool on_screen() const;
+
   const std::string label_;
   EventLoop& loop_;
   const std::string local_origin_;
@@ -84,12 +100,20 @@ class WindowCore final : public NativeWindowHost {
   std::string committed_url_;
   uint64_t commit_count_ = 0;
   std::set<std::string> listened_;
+  bool first_show_pending_ = false;
 
   std::mutex handlers_mutex_;  // guards the lists; never held while a handler runs
   std::vector<std::shared_ptr<WindowEventHandler>> event_handlers_;
   std::vector<std::shared_ptr<WebProcessFailedHandler>> failed_handlers_;
   std::vector<std::shared_ptr<LoadFailedHandler>> load_failed_handlers_;
 };
+
+// Builds the native window of `core` through `platform`. It is built hidden: one asked for
+// visible is shown once the current turn of the loop is over, so the size and place its creator
+// gives it first are where it appears, not a jump after. A position the display cannot address
+// is not applied, and the window goes where a new one goes. Main thread.
+Result<void> build_native_window(Platform& platform, const std::shared_ptr<WindowCore>& core,
+                                 const WindowConfig& config);
 
 // A handle to a window and its web view, cheap to copy. Every operation may be called from any
 // thread: on the main thread it acts at once; from another thread it is carried to the main

@@ -15,7 +15,7 @@ namespace hm::contract {
 namespace {
 
 // One platform for the whole run: GTK and the web context are set up once per process.
-fw::Platform& platform() {
+fw::Platform& shared_platform() {
   static fw::AppContext context = [] {
     fw::AppContext c;
     c.config.identifier = "com.harrowmint.contract";
@@ -37,7 +37,7 @@ fw::Platform& platform() {
 struct GtkWindows {
   std::unique_ptr<fw::NativeWindow> create(const fw::WindowConfig& config,
                                            fw::NativeWindowHost& host) {
-    auto window = platform().create_window(config, host);
+    auto window = shared_platform().create_window(config, host);
     EXPECT_TRUE(window.ok()) << window.error().text();
     return window ? std::move(window).value() : nullptr;
   }
@@ -50,6 +50,7 @@ struct GtkWindows {
       g_usleep(10'000);
     }
   }
+  fw::Platform& platform() { return shared_platform(); }
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, NativeWindowContract, ::testing::Types<GtkWindows>);
@@ -57,7 +58,7 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, NativeWindowContract, ::testing::Types<GtkWi
 // The XDG autostart entry in the session's own configuration folder.
 struct GtkSignIn {
   fw::Result<std::unique_ptr<fw::AutostartBackend>> open_autostart() {
-    return platform().create_autostart({"--autostart"});
+    return shared_platform().create_autostart({"--autostart"});
   }
 };
 
@@ -68,6 +69,6 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, AutostartContract, GtkSignIn);
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  hm::contract::platform();  // ends with 77 without a display
+  hm::contract::shared_platform();  // ends with 77 without a display
   return RUN_ALL_TESTS();
 }

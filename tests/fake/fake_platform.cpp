@@ -79,7 +79,12 @@ fw::Result<void> FakeWindow::set_decorations(bool v) {
 }
 fw::Result<void> FakeWindow::set_outer_position(fw::PhysicalPosition p) {
   auto r = record("move " + std::to_string(p.x) + "," + std::to_string(p.y));
-  if (r) position = p;
+  if (!r) return r;
+  position = p;
+  fw::WindowEvent moved;
+  moved.kind = fw::WindowEvent::Kind::kMoved;
+  moved.position = p;
+  host_.on_window_event(moved);
   return r;
 }
 fw::Result<void> FakeWindow::set_inner_size(fw::PhysicalSize s) {
@@ -119,6 +124,7 @@ std::optional<fw::Reply> FakeWindow::call(const std::string& page_url, const std
   std::optional<fw::Reply> reply;
   host_.on_page_call(fw::PageCall{command, std::move(args), page_url,
                                   [&reply](fw::Reply r) { reply = std::move(r); }});
+  if (loop != nullptr && loop->is_main_thread()) loop->run_pending();
   return reply;
 }
 
@@ -198,6 +204,7 @@ fw::Result<std::unique_ptr<fw::NativeWindow>> FakePlatform::create_window(
     const fw::WindowConfig& config, fw::NativeWindowHost& host) {
   if (window_error) return *window_error;
   auto window = std::make_unique<FakeWindow>(config, host);
+  window->loop = &loop;
   windows_[config.label] = window.get();
   created.push_back(config.label);
   host.on_page_committed(window->current_url);

@@ -24,7 +24,8 @@
 
 namespace hm::fake {
 
-// A window that records what it was asked and lets a test raise its events.
+// A window that records what it was asked and lets a test raise its events. Like a display's
+// window it reports each move it is given, on screen or not, and has X11's coordinate range.
 class FakeWindow final : public fw::NativeWindow {
  public:
   FakeWindow(fw::WindowConfig config, fw::NativeWindowHost& host);
@@ -44,6 +45,7 @@ class FakeWindow final : public fw::NativeWindow {
   fw::Result<void> set_decorations(bool v) override;
   fw::Result<fw::PhysicalPosition> outer_position() override { return position; }
   fw::Result<void> set_outer_position(fw::PhysicalPosition p) override;
+  fw::CoordinateRange coordinate_range() const override { return coordinates; }
   fw::Result<fw::PhysicalSize> inner_size() override { return size; }
   fw::Result<void> set_inner_size(fw::PhysicalSize s) override;
   fw::Result<fw::PhysicalSize> outer_size() override { return size; }
@@ -57,7 +59,8 @@ class FakeWindow final : public fw::NativeWindow {
 
   // Test controls.
   void raise(fw::WindowEvent event) { host_.on_window_event(event); }
-  // Simulates a page of `page_url` calling `command`; returns the reply once it came.
+  // Simulates a page of `page_url` calling `command`; returns the reply once it came. Called on
+  // the main thread, it then runs the loop's pending work, as the real loop would.
   std::optional<fw::Reply> call(const std::string& page_url, const std::string& command,
                                 fw::Json args = fw::Json::object());
   void commit(const std::string& page_url) { host_.on_page_committed(page_url); }
@@ -77,7 +80,8 @@ class FakeWindow final : public fw::NativeWindow {
   void press_zoom(fw::ZoomStep step) { host_.on_zoom_requested(step); }
 
   fw::WindowConfig config;
-  std::vector<std::string> log;  // operations in order: "show", "hide", "focus", ...
+  FakeEventLoop* loop = nullptr;  // the platform's, for windows it made
+  std::vector<std::string> log;   // operations in order: "show", "hide", "focus", ...
   std::vector<std::pair<std::string, fw::Json>> delivered;  // events the page received
   std::optional<fw::Error> fail_next;  // the next operation fails with this error
   bool visible;
@@ -88,6 +92,7 @@ class FakeWindow final : public fw::NativeWindow {
   bool focused = false;
   bool button_held = false;  // a test sets it, as the user would hold a button on the page
   fw::PhysicalPosition position;
+  fw::CoordinateRange coordinates{INT16_MIN, INT16_MAX};
   fw::PhysicalSize size;
   double scale = 1.0;
   double zoom_factor = 1.0;

@@ -10,7 +10,11 @@ struct InMemoryWindows {
                                            fw::NativeWindowHost& host) {
     return std::make_unique<fake::FakeWindow>(config, host);
   }
-  void settle() {}
+  void settle() { platform_.loop.run_pending(); }
+  fw::Platform& platform() { return platform_; }
+
+ private:
+  fake::FakePlatform platform_;
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(InMemory, NativeWindowContract, ::testing::Types<InMemoryWindows>);

@@ -234,6 +234,9 @@ TEST_P(PillRestore, ShowsAtStartWhereTheFileSays) {
   EXPECT_TRUE(pill->visible);
   EXPECT_EQ(pill->position, *GetParam().shown_at);
   EXPECT_TRUE(pill->delivered.empty()) << "the page asks for the task itself";
+  std::stringstream file;
+  file << std::ifstream(*path, std::ios::binary).rdbuf();
+  EXPECT_EQ(file.str(), GetParam().prefs_file) << "placing the pill stores nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,6 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
         RestoreRow{"PositionOnNoMonitorAppliedAsStored",
                    R"({"pillVisible": true, "pillX": -9000, "pillY": 7000})",
                    fw::PhysicalPosition{-9000, 7000}},
+        // X11 would wrap 40000 around to -25536, a place never stored.
+        RestoreRow{"PositionBeyondTheDisplaysCoordinatesIsComputed",
+                   R"({"pillVisible": true, "pillX": 40000, "pillY": 6})",
+                   fw::PhysicalPosition{1600, 20}},
         RestoreRow{"HalfAPairIsComputed", R"({"pillVisible": true, "pillX": 5})",
                    fw::PhysicalPosition{1600, 20}}),
     [](const ::testing::TestParamInfo<RestoreRow>& info) { return info.param.name; });

@@ -85,11 +85,16 @@ class ShellHarness {
   }
 
   // Builds and sets up; the test fails when either fails. Returns once the background loops
-  // sleep, so tests count their own sleepers on top of them.
+  // sleep, so tests count their own sleepers on top of them, and once the loop's next turn has
+  // shown the windows built visible; the windows' logs start after that.
   void start() {
     build();
     auto done = setup();
     ASSERT_TRUE(done.ok()) << done.error().message;
+    platform.loop.run_pending();
+    for (const std::string& label : platform.created) {
+      if (fake::FakeWindow* window = platform.window(label)) window->log.clear();
+    }
     settle_update_check();
   }
 
@@ -115,7 +120,8 @@ class ShellHarness {
     ASSERT_EQ(clock.sleepers(), kBackgroundSleepers);
   }
 
-  // A window built the way a later piece would build it (for commands that need one).
+  // A window built the way a later piece would build it (for commands that need one), once the
+  // loop's next turn has shown it; its log starts after that.
   fake::FakeWindow* open_window(const std::string& label, const std::string& page,
                                 bool visible = true) {
     fw::WindowConfig config;
@@ -123,7 +129,10 @@ class ShellHarness {
     config.url = fw::WebviewUrl::external(page);
     config.visible = visible;
     EXPECT_TRUE(app->create_window(config).ok());
-    return platform.window(label);
+    platform.loop.run_pending();
+    fake::FakeWindow* window = platform.window(label);
+    if (window != nullptr) window->log.clear();
+    return window;
   }
 
   // A page of `label` showing `page` calls `command`.

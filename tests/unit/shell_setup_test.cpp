@@ -100,7 +100,7 @@ TEST(ShellSetup, BuildsTheMainWindowFromTheMonitorAndTheSettings) {
   expected.resizable = true;
   expected.decorations = true;
   expected.center = true;
-  expected.visible = true;
+  expected.visible = false;  // built hidden; the framework shows it on the loop's next turn
   expected.focus = true;
   expected.zoom_hotkeys_enabled = true;
   EXPECT_EQ(main->config, expected);

@@ -52,6 +52,7 @@ TEST_F(SecondStart, ReachesTheMainThreadAndShowsAndFocusesAHiddenMainWindow) {
 
 TEST_F(SecondStart, LeavesAMinimizedMainWindowMinimized) {
   ASSERT_TRUE(shell.setup().ok());
+  shell.platform.loop.run_pending();  // set-up's turn ends: the main window is shown
   fake::FakeWindow* main = shell.platform.window("main");
   main->minimized = true;
   main->log.clear();

@@ -5,8 +5,6 @@
 #include <memory>
 #include <utility>
 
-#include "framework/main_thread.h"
-
 namespace hm::gtk {
 namespace {
 
@@ -115,7 +113,6 @@ void show_question(const fw::YesNoQuestion& question, std::function<void(bool)> 
 
 fw::Result<void> GtkDialogs::ask_yes_no(const fw::YesNoQuestion& question,
                                         std::function<void(bool yes)> on_answer) {
-  fw::expect_main_thread(loop_, "DialogBackend::ask_yes_no");
   show_question(question, std::move(on_answer));
   return fw::ok();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "framework/event_loop.h"
 #include "framework/facilities/dialogs.h"
 
 namespace hm::gtk {
@@ -10,12 +9,8 @@ namespace hm::gtk {
 // like every widget; it is not modal, so the event loop goes on while it is open.
 class GtkDialogs final : public fw::DialogBackend {
  public:
-  explicit GtkDialogs(fw::EventLoop& loop) : loop_(loop) {}
   fw::Result<void> ask_yes_no(const fw::YesNoQuestion& question,
                               std::function<void(bool yes)> on_answer) override;
-
- private:
-  fw::EventLoop& loop_;
 };
 
 }  // namespace hm::gtk

@@ -22,14 +22,6 @@ fw::WindowEvent window_event(fw::WindowEvent::Kind kind) {
   return event;
 }
 
-// X11 keeps window positions in 16 bits: a point beyond them would wrap around to another.
-bool fits_x11_coordinates(fw::PhysicalPosition position) {
-  const auto fits = [](int32_t v) {
-    return v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max();
-  };
-  return fits(position.x) && fits(position.y);
-}
-
 // Logical pixels as GTK takes them: whole numbers, at least 1.
 int gtk_extent(double logical) {
   return std::max(1, fw::saturating_round(logical));
@@ -58,7 +50,7 @@ fw::Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(const fw::W
   window->build_window(config);
   window->connect_signals();
   window->load_first_page(config, setup);
-  if (config.visible) window->show_after_creation();
+  if (config.visible) fw::drop_error(window->show(), "a window just built is not gone");
   return window;
 }
 
@@ -85,7 +77,7 @@ void GtkNativeWindow::build_window(const fw::WindowConfig& config) {
   gtk_window_set_keep_above(win, config.always_on_top ? TRUE : FALSE);
   gtk_window_set_focus_on_map(win, config.focus ? TRUE : FALSE);
   if (config.center) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
-  if (config.position && fits_x11_coordinates(*config.position)) {
+  if (config.position) {
     const double s = scale();
     gtk_window_move(win, fw::to_logical(config.position->x, s),
                     fw::to_logical(config.position->y, s));
@@ -93,29 +85,7 @@ void GtkNativeWindow::build_window(const fw::WindowConfig& config) {
   build_cover();
 }
 
-// Mapped once the code that created the window has had its turn: a size or place it gives the
-// new window then comes before the window appears, not as a jump after.
-void GtkNativeWindow::show_after_creation() {
-  first_show_ = g_idle_add_full(G_PRIORITY_HIGH, on_first_show, this, nullptr);
-}
-
-gboolean GtkNativeWindow::on_first_show(gpointer self) {
-  auto* w = static_cast<GtkNativeWindow*>(self);
-  w->first_show_ = 0;
-  if (w->destroyed_) return G_SOURCE_REMOVE;
-  gtk_widget_show(w->window_.get());
-  w->cover_on_show();
-  return G_SOURCE_REMOVE;
-}
-
-void GtkNativeWindow::cancel_first_show() {
-  if (first_show_ == 0) return;
-  g_source_remove(first_show_);
-  first_show_ = 0;
-}
-
 GtkNativeWindow::~GtkNativeWindow() {
-  cancel_first_show();
   cancel_cover_wait();
   if (script_turn_ != 0) g_source_remove(script_turn_);
   if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
@@ -181,7 +151,6 @@ void GtkNativeWindow::apply_inner_size(int width, int height) {
 
 fw::Result<void> GtkNativeWindow::show() {
   if (destroyed_) return window_gone();
-  cancel_first_show();
   gtk_widget_show(window_.get());
   cover_on_show();
   return fw::ok();
@@ -189,7 +158,6 @@ fw::Result<void> GtkNativeWindow::show() {
 
 fw::Result<void> GtkNativeWindow::hide() {
   if (destroyed_) return window_gone();
-  cancel_first_show();
   gtk_widget_hide(window_.get());
   cover_on_hide();
   return fw::ok();
@@ -241,7 +209,7 @@ fw::Result<void> GtkNativeWindow::center() {
 
 fw::Result<bool> GtkNativeWindow::is_visible() {
   if (destroyed_) return window_gone();
-  return first_show_ != 0 || gtk_widget_get_visible(window_.get()) != FALSE;
+  return gtk_widget_get_visible(window_.get()) != FALSE;
 }
 
 fw::Result<bool> GtkNativeWindow::is_minimized() {
@@ -297,13 +265,14 @@ fw::Result<fw::PhysicalPosition> GtkNativeWindow::outer_position() {
 
 fw::Result<void> GtkNativeWindow::set_outer_position(fw::PhysicalPosition position) {
   if (destroyed_) return window_gone();
-  if (!fits_x11_coordinates(position)) {
-    return platform_error("X11 cannot place a window at " + std::to_string(position.x) + "," +
-                          std::to_string(position.y) + ": beyond its 16-bit coordinates");
-  }
   const double s = scale();
   gtk_window_move(window(), fw::to_logical(position.x, s), fw::to_logical(position.y, s));
   return fw::ok();
+}
+
+// X11 keeps window positions in 16 bits: a point beyond them would wrap around to another.
+fw::CoordinateRange GtkNativeWindow::coordinate_range() const {
+  return {std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()};
 }
 
 fw::Result<fw::PhysicalSize> GtkNativeWindow::inner_size() {
@@ -385,8 +354,9 @@ gboolean GtkNativeWindow::on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self
 gboolean GtkNativeWindow::on_configure(GtkWidget* widget, GdkEventConfigure* configure,
                                        gpointer self) {
   auto* w = static_cast<GtkNativeWindow*>(self);
-  // While iconified or hidden the frame is unmapped and its position is meaningless: a window
-  // off screen reports no move, so nothing stores a place it was never shown at.
+  // An unmapped or iconified frame's position is meaningless; taken as the last one reported,
+  // it would hide the first real move after the window comes back. (The framework passes on no
+  // move of a window off screen either way.)
   if ((w->state_ & GDK_WINDOW_STATE_ICONIFIED) != 0) return FALSE;
   if (!gtk_widget_get_mapped(widget)) return FALSE;
   const double s = w->scale();

@@ -60,6 +60,7 @@ class GtkNativeWindow final : public fw::NativeWindow {
   fw::Result<void> set_decorations(bool decorations) override;
   fw::Result<fw::PhysicalPosition> outer_position() override;
   fw::Result<void> set_outer_position(fw::PhysicalPosition position) override;
+  fw::CoordinateRange coordinate_range() const override;
   fw::Result<fw::PhysicalSize> inner_size() override;
   fw::Result<void> set_inner_size(fw::PhysicalSize size) override;
   fw::Result<fw::PhysicalSize> outer_size() override;
@@ -92,9 +93,6 @@ class GtkNativeWindow final : public fw::NativeWindow {
   fw::Result<void> install_page_bridge(const std::string& label, const WebViewSetup& setup);
   void build_view(const WebViewSetup& setup);
   void connect_web_view_signals();
-
-  void show_after_creation();
-  void cancel_first_show();
 
   // The cover over a page loaded while hidden (gtk_page_cover.cpp).
   void build_cover();
@@ -132,7 +130,6 @@ class GtkNativeWindow final : public fw::NativeWindow {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self);
-  static gboolean on_first_show(gpointer self);
   static gboolean on_cover_draw(GtkWidget*, cairo_t* cr, gpointer self);
   static void on_cover_frames(GObject* view, GAsyncResult* result, gpointer self);
   static gboolean on_cover_limit(gpointer self);
@@ -170,7 +167,6 @@ class GtkNativeWindow final : public fw::NativeWindow {
   fw::PhysicalPosition reported_position_;
   fw::PhysicalSize reported_size_;
   bool geometry_reported_ = false;
-  guint first_show_ = 0;          // the show of a window created visible, still to come
   GtkWidget* cover_ = nullptr;    // owned by the window
   bool covered_ = false;          // the cover is up over a page loaded while hidden
   bool cover_committed_ = false;  // that page has committed

@@ -265,31 +265,31 @@ fw::Result<fw::PhysicalPosition> GtkPlatform::cursor_position() {
 
 fw::Result<std::unique_ptr<fw::TrayBackend>> GtkPlatform::make_tray(const fw::TrayConfig& config,
                                                                     fw::TrayHost& host) {
-  auto tray = SniTray::create(config, host, loop_);
+  auto tray = SniTray::create(config, host);
   if (!tray) return tray.error();
   return std::unique_ptr<fw::TrayBackend>(std::move(tray).value());
 }
 
 fw::Result<std::unique_ptr<fw::GlobalShortcutBackend>> GtkPlatform::make_global_shortcuts() {
-  auto shortcuts = X11GlobalShortcuts::create(loop_);
+  auto shortcuts = X11GlobalShortcuts::create();
   if (!shortcuts) return shortcuts.error();
   return std::unique_ptr<fw::GlobalShortcutBackend>(std::move(shortcuts).value());
 }
 
 fw::Result<std::unique_ptr<fw::ClipboardBackend>> GtkPlatform::make_clipboard() {
-  auto clipboard = GtkSystemClipboard::create(loop_);
+  auto clipboard = GtkSystemClipboard::create();
   if (!clipboard) return clipboard.error();
   return std::unique_ptr<fw::ClipboardBackend>(std::move(clipboard).value());
 }
 
 fw::Result<std::unique_ptr<fw::KeySimulatorBackend>> GtkPlatform::make_key_simulator() {
-  auto simulator = XTestKeySimulator::create(loop_);
+  auto simulator = XTestKeySimulator::create();
   if (!simulator) return simulator.error();
   return std::unique_ptr<fw::KeySimulatorBackend>(std::move(simulator).value());
 }
 
 fw::Result<std::unique_ptr<fw::ForegroundWindowBackend>> GtkPlatform::make_foreground_window() {
-  auto foreground = X11ForegroundWindow::create(loop_);
+  auto foreground = X11ForegroundWindow::create();
   if (!foreground) return foreground.error();
   return std::unique_ptr<fw::ForegroundWindowBackend>(std::move(foreground).value());
 }
@@ -332,7 +332,7 @@ fw::Result<std::unique_ptr<fw::SingleInstanceBackend>> GtkPlatform::create_singl
 }
 
 fw::Result<std::unique_ptr<fw::DialogBackend>> GtkPlatform::make_dialogs() {
-  return std::unique_ptr<fw::DialogBackend>(std::make_unique<GtkDialogs>(loop_));
+  return std::unique_ptr<fw::DialogBackend>(std::make_unique<GtkDialogs>());
 }
 
 fw::Result<std::unique_ptr<fw::HttpClientBackend>> GtkPlatform::create_http_client(

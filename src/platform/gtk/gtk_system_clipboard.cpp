@@ -5,7 +5,6 @@
 
 #include <chrono>
 
-#include "framework/main_thread.h"
 #include "platform/gtk/utf8_text.h"
 #include "platform/gtk/x11_own_window.h"
 
@@ -41,8 +40,7 @@ void set_bytes(GtkSelectionData* data, GdkAtom type, const char* bytes, size_t s
 
 }  // namespace
 
-fw::Result<std::unique_ptr<GtkSystemClipboard>> GtkSystemClipboard::create(
-    const fw::EventLoop& loop) {
+fw::Result<std::unique_ptr<GtkSystemClipboard>> GtkSystemClipboard::create() {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return clipboard_error("the clipboard needs an open display");
   GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
@@ -56,13 +54,12 @@ fw::Result<std::unique_ptr<GtkSystemClipboard>> GtkSystemClipboard::create(
   auto owner =
       GObjectRef<GObject>::adopt(static_cast<GObject*>(g_object_new(G_TYPE_OBJECT, nullptr)));
   return std::unique_ptr<GtkSystemClipboard>(
-      new GtkSystemClipboard(loop, clipboard, std::move(owner), std::move(reader)));
+      new GtkSystemClipboard(clipboard, std::move(owner), std::move(reader)));
 }
 
-GtkSystemClipboard::GtkSystemClipboard(const fw::EventLoop& loop, GtkClipboard* clipboard,
-                                       GObjectRef<GObject> owner,
+GtkSystemClipboard::GtkSystemClipboard(GtkClipboard* clipboard, GObjectRef<GObject> owner,
                                        std::unique_ptr<X11SelectionReader> reader)
-    : loop_(loop), clipboard_(clipboard), owner_(std::move(owner)), reader_(std::move(reader)) {}
+    : clipboard_(clipboard), owner_(std::move(owner)), reader_(std::move(reader)) {}
 
 // Dropping the owner object makes GTK give up a selection it still holds for us.
 GtkSystemClipboard::~GtkSystemClipboard() = default;
@@ -107,7 +104,6 @@ void GtkSystemClipboard::forget(GtkClipboard* /*clipboard*/, gpointer owner) {
 }
 
 fw::Result<std::optional<std::string>> GtkSystemClipboard::read_text() {
-  fw::expect_main_thread(loop_, "ClipboardBackend::read_text");
   // GTK learns that another program took the clipboard only when its main loop runs, which a
   // grab holds: the server says who owns it now.
   if (reader_ && !owned_in_process()) return read_from_other_program();
@@ -146,7 +142,6 @@ fw::Result<std::optional<std::string>> GtkSystemClipboard::read_in_process() {
 }
 
 fw::Result<void> GtkSystemClipboard::write_text(const std::string& text) {
-  fw::expect_main_thread(loop_, "ClipboardBackend::write_text");
   if (!is_utf8(text)) {
     return fw::Error::make(fw::errc::kInvalidArgument, "the text is not valid UTF-8");
   }
@@ -161,7 +156,6 @@ fw::Result<void> GtkSystemClipboard::write_text(const std::string& text) {
 }
 
 fw::Result<void> GtkSystemClipboard::clear() {
-  fw::expect_main_thread(loop_, "ClipboardBackend::clear");
   // GTK lets go only of a selection it holds, so it is taken first; then nobody owns it.
   if (auto taken = write_text(""); !taken) return taken;
   gtk_clipboard_clear(clipboard_);

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "framework/event_loop.h"
 #include "framework/facilities/clipboard.h"
 #include "platform/gtk/gobject_ref.h"
 #include "platform/gtk/x11_selection_reader.h"
@@ -27,7 +26,7 @@ namespace hm::gtk {
 class GtkSystemClipboard final : public fw::ClipboardBackend {
  public:
   // Fails when no display is open.
-  static fw::Result<std::unique_ptr<GtkSystemClipboard>> create(const fw::EventLoop& loop);
+  static fw::Result<std::unique_ptr<GtkSystemClipboard>> create();
   ~GtkSystemClipboard() override;
 
   GtkSystemClipboard(const GtkSystemClipboard&) = delete;
@@ -39,7 +38,7 @@ class GtkSystemClipboard final : public fw::ClipboardBackend {
   fw::Result<void> clear() override;
 
  private:
-  GtkSystemClipboard(const fw::EventLoop& loop, GtkClipboard* clipboard, GObjectRef<GObject> owner,
+  GtkSystemClipboard(GtkClipboard* clipboard, GObjectRef<GObject> owner,
                      std::unique_ptr<X11SelectionReader> reader);
   bool owns_selection() const;
   // True when the server names a window of this process as the owner (GTK answers without
@@ -52,7 +51,6 @@ class GtkSystemClipboard final : public fw::ClipboardBackend {
   static void serve(GtkClipboard* clipboard, GtkSelectionData* data, guint info, gpointer owner);
   static void forget(GtkClipboard* clipboard, gpointer owner);
 
-  const fw::EventLoop& loop_;
   GtkClipboard* clipboard_;  // GTK's, lives as long as the display
   GObjectRef<GObject> owner_;
   std::unique_ptr<X11SelectionReader> reader_;  // null off X11: GTK's wait calls are used

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <iostream>
 
-#include "framework/main_thread.h"
-
 namespace hm::gtk {
 namespace {
 
@@ -138,7 +136,7 @@ void on_registered(GObject* source, GAsyncResult* result, gpointer /*data*/) {
 }  // namespace
 
 fw::Result<std::unique_ptr<SniTray>> SniTray::create(const fw::TrayConfig& config,
-                                                     fw::TrayHost& host, fw::EventLoop& loop) {
+                                                     fw::TrayHost& host) {
   auto icons = icon_pixmaps(config);
   if (!icons) return icons.error();
 
@@ -152,7 +150,7 @@ fw::Result<std::unique_ptr<SniTray>> SniTray::create(const fw::TrayConfig& confi
       nullptr, nullptr, &error);
   g_free(address);
   if (connection == nullptr) return no_tray_host("cannot connect: " + take_message(error));
-  std::unique_ptr<SniTray> tray(new SniTray(connection, config, std::move(icons).value(), loop));
+  std::unique_ptr<SniTray> tray(new SniTray(connection, config, std::move(icons).value()));
 
   // Without a tray host the icon is still built and exported; it shows as soon as a host
   // starts (the watch below), so a desktop without one does not keep the program from running.
@@ -177,9 +175,8 @@ fw::Result<std::unique_ptr<SniTray>> SniTray::create(const fw::TrayConfig& confi
 }
 
 SniTray::SniTray(GDBusConnection* connection, const fw::TrayConfig& config,
-                 std::vector<ArgbPixmap> icons, const fw::EventLoop& loop)
-    : loop_(loop),
-      connection_(connection),
+                 std::vector<ArgbPixmap> icons)
+    : connection_(connection),
       id_(config.id),
       title_(config.title),
       tooltip_(config.tooltip),
@@ -196,13 +193,11 @@ SniTray::~SniTray() {
 }
 
 fw::Result<void> SniTray::set_menu(const fw::Menu& menu) {
-  fw::expect_main_thread(loop_, "TrayBackend::set_menu");
   menu_->set_menu(menu);
   return fw::ok();
 }
 
 fw::Result<void> SniTray::set_tooltip(const std::string& tooltip) {
-  fw::expect_main_thread(loop_, "TrayBackend::set_tooltip");
   if (tooltip == tooltip_) return fw::ok();
   tooltip_ = tooltip;
   emit("NewToolTip");
@@ -210,7 +205,6 @@ fw::Result<void> SniTray::set_tooltip(const std::string& tooltip) {
 }
 
 fw::Result<void> SniTray::set_title(const std::string& title) {
-  fw::expect_main_thread(loop_, "TrayBackend::set_title");
   if (title == title_) return fw::ok();
   title_ = title;
   emit("NewTitle");
@@ -218,7 +212,6 @@ fw::Result<void> SniTray::set_title(const std::string& title) {
 }
 
 fw::Result<void> SniTray::set_icon(const fw::RgbaImage& icon) {
-  fw::expect_main_thread(loop_, "TrayBackend::set_icon");
   auto pixmap = argb_pixmap_from_rgba(icon);
   if (!pixmap) return pixmap.error();
   icons_ = {std::move(pixmap).value()};

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/event_loop.h"
 #include "framework/facilities/tray.h"
 #include "platform/gtk/argb_pixmap.h"
 #include "platform/gtk/dbusmenu.h"
@@ -25,7 +24,7 @@ class SniTray final : public fw::TrayBackend {
   // Fails with "unavailable" when the session has no bus. Without a watcher the icon is built
   // all the same and registers when one appears.
   static fw::Result<std::unique_ptr<SniTray>> create(const fw::TrayConfig& config,
-                                                     fw::TrayHost& host, fw::EventLoop& loop);
+                                                     fw::TrayHost& host);
   ~SniTray() override;
 
   SniTray(const SniTray&) = delete;
@@ -37,8 +36,7 @@ class SniTray final : public fw::TrayBackend {
   fw::Result<void> set_icon(const fw::RgbaImage& icon) override;
 
  private:
-  SniTray(GDBusConnection* connection, const fw::TrayConfig& config, std::vector<ArgbPixmap> icons,
-          const fw::EventLoop& loop);
+  SniTray(GDBusConnection* connection, const fw::TrayConfig& config, std::vector<ArgbPixmap> icons);
 
   static void on_method_call(GDBusConnection* connection, const gchar* sender,
                              const gchar* object_path, const gchar* interface_name,
@@ -57,7 +55,6 @@ class SniTray final : public fw::TrayBackend {
   GVariant* property(const std::string& name) const;
   void emit(const char* signal);
 
-  const fw::EventLoop& loop_;
   GDBusConnection* connection_;  // ours alone; closing it drops the name and the objects
   std::string bus_name_;
   guint registration_ = 0;

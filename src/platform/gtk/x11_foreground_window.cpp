@@ -16,7 +16,6 @@
 #include <string>
 #include <system_error>
 
-#include "framework/main_thread.h"
 #include "platform/gtk/x11_error_trap.h"
 #include "platform/gtk/x11_own_window.h"
 #include "platform/gtk/x11_selection_reader.h"
@@ -197,17 +196,15 @@ fw::Error foreground_error(std::string message) {
 
 }  // namespace
 
-fw::Result<std::unique_ptr<X11ForegroundWindow>> X11ForegroundWindow::create(
-    const fw::EventLoop& loop) {
+fw::Result<std::unique_ptr<X11ForegroundWindow>> X11ForegroundWindow::create() {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) {
     return fw::unavailable("the foreground-window query (no X11 display)");
   }
-  return std::unique_ptr<X11ForegroundWindow>(new X11ForegroundWindow(loop, display));
+  return std::unique_ptr<X11ForegroundWindow>(new X11ForegroundWindow(display));
 }
 
 fw::Result<fw::ForegroundWindowInfo> X11ForegroundWindow::describe() {
-  fw::expect_main_thread(loop_, "ForegroundWindowBackend::describe");
   Display* display = GDK_DISPLAY_XDISPLAY(display_);
   // The window may go away between any two requests.
   X11ErrorTrap trap(display_);
@@ -228,7 +225,6 @@ fw::Result<fw::ForegroundWindowInfo> X11ForegroundWindow::describe() {
 }
 
 bool X11ForegroundWindow::keyboard_focus_is_ours() {
-  fw::expect_main_thread(loop_, "ForegroundWindowBackend::keyboard_focus_is_ours");
   Display* display = GDK_DISPLAY_XDISPLAY(display_);
   const Window root = DefaultRootWindow(display);
   X11ErrorTrap trap(display_);  // the windows may go away while they are walked
@@ -258,7 +254,6 @@ bool X11ForegroundWindow::keyboard_focus_is_ours() {
 }
 
 fw::Result<std::optional<std::string>> X11ForegroundWindow::read_front_selection() {
-  fw::expect_main_thread(loop_, "ForegroundWindowBackend::read_front_selection");
   Display* display = GDK_DISPLAY_XDISPLAY(display_);
   const auto active = active_window(display);
   const Window owner = XGetSelectionOwner(display, XA_PRIMARY);
@@ -286,7 +281,6 @@ fw::Result<std::optional<std::string>> X11ForegroundWindow::read_front_selection
 // names cover one whose process cannot be looked at. An application that merely embeds a terminal
 // counts too: at worst it gets an empty capture instead of an interrupt.
 bool X11ForegroundWindow::front_is_terminal() {
-  fw::expect_main_thread(loop_, "ForegroundWindowBackend::front_is_terminal");
   Display* display = GDK_DISPLAY_XDISPLAY(display_);
   X11ErrorTrap trap(display_);  // the window may go away while it is read
   const auto active = active_window(display);

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "framework/event_loop.h"
 #include "framework/facilities/foreground_window.h"
 #include "platform/gtk/x11_selection_reader.h"
 
@@ -23,7 +22,7 @@ namespace hm::gtk {
 class X11ForegroundWindow final : public fw::ForegroundWindowBackend {
  public:
   // Fails with "unavailable" when GDK's display is not an X11 one.
-  static fw::Result<std::unique_ptr<X11ForegroundWindow>> create(const fw::EventLoop& loop);
+  static fw::Result<std::unique_ptr<X11ForegroundWindow>> create();
 
   fw::Result<fw::ForegroundWindowInfo> describe() override;
   // The X input focus (or, with the focus on PointerRoot, the window under the pointer) or one
@@ -35,10 +34,8 @@ class X11ForegroundWindow final : public fw::ForegroundWindowBackend {
   bool front_is_terminal() override;
 
  private:
-  X11ForegroundWindow(const fw::EventLoop& loop, GdkDisplay* display)
-      : loop_(loop), display_(display) {}
+  explicit X11ForegroundWindow(GdkDisplay* display) : display_(display) {}
 
-  const fw::EventLoop& loop_;
   GdkDisplay* display_;  // GDK's default display; open for the life of the process
   std::unique_ptr<X11SelectionReader> reader_;  // opened on the first selection read
 };

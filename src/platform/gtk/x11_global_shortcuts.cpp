@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <string>
 
-#include "framework/main_thread.h"
 #include "platform/gtk/x11_error_trap.h"
 
 namespace hm::gtk {
@@ -55,7 +54,7 @@ fw::Error shortcut_error(const char* code, const fw::Shortcut& shortcut, const s
 
 }  // namespace
 
-fw::Result<std::unique_ptr<X11GlobalShortcuts>> X11GlobalShortcuts::create(fw::EventLoop& loop) {
+fw::Result<std::unique_ptr<X11GlobalShortcuts>> X11GlobalShortcuts::create() {
   GdkDisplay* gdk_display = gdk_display_get_default();
   if (gdk_display == nullptr || !GDK_IS_X11_DISPLAY(gdk_display)) {
     return fw::Error::make(fw::errc::kUnavailable,
@@ -64,13 +63,11 @@ fw::Result<std::unique_ptr<X11GlobalShortcuts>> X11GlobalShortcuts::create(fw::E
   }
   GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(gdk_display));
   return std::unique_ptr<X11GlobalShortcuts>(new X11GlobalShortcuts(
-      loop, gdk_display, root, read_modifier_bits(GDK_DISPLAY_XDISPLAY(gdk_display))));
+      gdk_display, root, read_modifier_bits(GDK_DISPLAY_XDISPLAY(gdk_display))));
 }
 
-X11GlobalShortcuts::X11GlobalShortcuts(fw::EventLoop& loop, GdkDisplay* display, GdkWindow* root,
-                                       X11ModifierBits bits)
-    : loop_(loop),
-      gdk_display_(display),
+X11GlobalShortcuts::X11GlobalShortcuts(GdkDisplay* display, GdkWindow* root, X11ModifierBits bits)
+    : gdk_display_(display),
       root_window_(root),
       display_(GDK_DISPLAY_XDISPLAY(display)),
       root_(GDK_WINDOW_XID(root)),
@@ -117,7 +114,6 @@ fw::Result<X11GlobalShortcuts::Key> X11GlobalShortcuts::resolve(
 
 fw::Result<void> X11GlobalShortcuts::register_shortcut(
     const fw::Shortcut& shortcut, std::function<void(fw::ShortcutState)> on_event) {
-  fw::expect_main_thread(loop_, "GlobalShortcutBackend::register_shortcut");
   auto key = resolve(shortcut);
   if (!key) return key.error();
   const bool taken = std::any_of(bindings_.begin(), bindings_.end(), [&](const Binding& b) {
@@ -143,7 +139,6 @@ fw::Result<void> X11GlobalShortcuts::register_shortcut(
 }
 
 fw::Result<void> X11GlobalShortcuts::unregister_shortcut(const fw::Shortcut& shortcut) {
-  fw::expect_main_thread(loop_, "GlobalShortcutBackend::unregister_shortcut");
   const auto it = std::find_if(bindings_.begin(), bindings_.end(),
                                [&](const Binding& b) { return b.shortcut == shortcut; });
   if (it == bindings_.end()) return fw::shortcut_not_registered(shortcut);
@@ -154,7 +149,6 @@ fw::Result<void> X11GlobalShortcuts::unregister_shortcut(const fw::Shortcut& sho
 }
 
 bool X11GlobalShortcuts::is_registered(const fw::Shortcut& shortcut) const {
-  fw::expect_main_thread(loop_, "GlobalShortcutBackend::is_registered");
   return std::any_of(bindings_.begin(), bindings_.end(),
                      [&](const Binding& b) { return b.shortcut == shortcut; });
 }

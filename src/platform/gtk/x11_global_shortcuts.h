@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "framework/event_loop.h"
 #include "framework/facilities/global_shortcut.h"
 #include "platform/gtk/x11_shortcut_keys.h"
 
@@ -24,7 +23,7 @@ namespace hm::gtk {
 class X11GlobalShortcuts final : public fw::GlobalShortcutBackend {
  public:
   // Fails with "unavailable" when GDK's display is not an X11 one (Wayland).
-  static fw::Result<std::unique_ptr<X11GlobalShortcuts>> create(fw::EventLoop& loop);
+  static fw::Result<std::unique_ptr<X11GlobalShortcuts>> create();
   ~X11GlobalShortcuts() override;
 
   X11GlobalShortcuts(const X11GlobalShortcuts&) = delete;
@@ -51,8 +50,7 @@ class X11GlobalShortcuts final : public fw::GlobalShortcutBackend {
     unsigned modifiers = 0;
   };
 
-  X11GlobalShortcuts(fw::EventLoop& loop, GdkDisplay* display, GdkWindow* root,
-                     X11ModifierBits bits);
+  X11GlobalShortcuts(GdkDisplay* display, GdkWindow* root, X11ModifierBits bits);
   // The key code and modifier mask of the shortcut on the current keyboard map.
   fw::Result<Key> resolve(const fw::Shortcut& shortcut) const;
   // Moves the grabs to where the current keyboard map puts each shortcut.
@@ -69,7 +67,6 @@ class X11GlobalShortcuts final : public fw::GlobalShortcutBackend {
   static gboolean on_release_poll(gpointer self);
   static GdkFilterReturn filter_event(GdkXEvent* xevent, GdkEvent* event, gpointer self);
 
-  fw::EventLoop& loop_;
   GdkDisplay* gdk_display_;
   GdkWindow* root_window_;
   _XDisplay* display_;

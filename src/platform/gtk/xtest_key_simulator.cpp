@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <string>
 
-#include "framework/main_thread.h"
-
 namespace hm::gtk {
 namespace {
 
@@ -29,8 +27,7 @@ KeySym keysym_of(fw::SimKey key) {
 
 }  // namespace
 
-fw::Result<std::unique_ptr<XTestKeySimulator>> XTestKeySimulator::create(
-    const fw::EventLoop& loop) {
+fw::Result<std::unique_ptr<XTestKeySimulator>> XTestKeySimulator::create() {
   GdkDisplay* gdk_display = gdk_display_get_default();
   if (gdk_display == nullptr || !GDK_IS_X11_DISPLAY(gdk_display)) {
     return fw::unavailable("key simulation (no X11 display)");
@@ -43,11 +40,10 @@ fw::Result<std::unique_ptr<XTestKeySimulator>> XTestKeySimulator::create(
   if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) {
     return fw::unavailable("key simulation (the X server has no XTEST extension)");
   }
-  return std::unique_ptr<XTestKeySimulator>(new XTestKeySimulator(loop, display));
+  return std::unique_ptr<XTestKeySimulator>(new XTestKeySimulator(display));
 }
 
-XTestKeySimulator::XTestKeySimulator(const fw::EventLoop& loop, _XDisplay* display)
-    : loop_(loop), display_(display) {}
+XTestKeySimulator::XTestKeySimulator(_XDisplay* display) : display_(display) {}
 
 XTestKeySimulator::~XTestKeySimulator() {
   while (!held_.empty()) {
@@ -75,7 +71,6 @@ fw::Result<void> XTestKeySimulator::send(unsigned keycode, bool down) {
 }
 
 fw::Result<void> XTestKeySimulator::press(fw::SimKey key) {
-  fw::expect_main_thread(loop_, "KeySimulatorBackend::press");
   auto keycode = keycode_of(key);
   if (!keycode) return keycode.error();
   if (auto sent = send(*keycode, true); !sent) return sent;
@@ -84,7 +79,6 @@ fw::Result<void> XTestKeySimulator::press(fw::SimKey key) {
 }
 
 fw::Result<void> XTestKeySimulator::release(fw::SimKey key) {
-  fw::expect_main_thread(loop_, "KeySimulatorBackend::release");
   auto keycode = keycode_of(key);
   if (!keycode) return keycode.error();
   if (auto sent = send(*keycode, false); !sent) return sent;

@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include "framework/event_loop.h"
 #include "framework/facilities/key_simulator.h"
 
 struct _XDisplay;  // Xlib's Display, kept out of this header with Xlib's macros
@@ -15,7 +14,7 @@ namespace hm::gtk {
 class XTestKeySimulator final : public fw::KeySimulatorBackend {
  public:
   // Fails with "unavailable" when the display is not an X11 one or lacks XTEST.
-  static fw::Result<std::unique_ptr<XTestKeySimulator>> create(const fw::EventLoop& loop);
+  static fw::Result<std::unique_ptr<XTestKeySimulator>> create();
   // Releases the keys still held, last pressed first.
   ~XTestKeySimulator() override;
 
@@ -26,12 +25,11 @@ class XTestKeySimulator final : public fw::KeySimulatorBackend {
   fw::Result<void> release(fw::SimKey key) override;
 
  private:
-  XTestKeySimulator(const fw::EventLoop& loop, _XDisplay* display);
+  explicit XTestKeySimulator(_XDisplay* display);
   // The key code that types `key` on the current keyboard map.
   fw::Result<unsigned> keycode_of(fw::SimKey key) const;
   fw::Result<void> send(unsigned keycode, bool down);
 
-  const fw::EventLoop& loop_;
   _XDisplay* display_;          // GDK's; open for the life of the process
   std::vector<unsigned> held_;  // pressed and not yet released, in press order
 };
