@@ -89,7 +89,7 @@ class CaptureWindowTest(ProgramTestCase):
     def next_capture(self, prog, seen=0):
         """The query of the first capture page load after `seen` earlier ones."""
         request = poll(lambda: self.capture_requests()[seen:], 20,
-                       message=f"the capture page was not loaded\n{prog.output_tail()}")[0]
+                       message=lambda: self.no_capture_page(prog))[0]
         return parse_qs(request.query, keep_blank_values=True), request
 
     def capture_requests(self):

@@ -212,6 +212,15 @@ class DesktopTest(unittest.TestCase):
             hung.wait(0.2)
         self.assertEqual(hung.stop(), -15)
 
+    def test_a_failed_wait_shows_what_the_program_wrote_during_it(self):
+        # A time-out message made when the wait began would miss everything written after it.
+        prog = Program(self.session, ["-c", "sleep 0.3; echo late >&2; exec sleep 60"],
+                       binary="/bin/sh", name="writer").start()
+        with self.assertRaises(TimeoutError) as raised:
+            prog.wait_for_output("never", 1.5)
+        self.assertIn("late", str(raised.exception))
+        prog.stop()
+
     def test_a_contract_binary_must_run_a_check(self):
         # (row, GoogleTest's closing line, passes): a filter that matches nothing runs nothing.
         rows = [("no check ran", "[  PASSED  ] 0 tests.", False),

@@ -36,7 +36,7 @@ class TrayHostComesAndGoesTest(ProgramTestCase):
                 before = item.find_menu_item("Stop reminders").toggle_state
                 item.click("Stop reminders")
                 poll(lambda: item.find_menu_item("Stop reminders").toggle_state != before, 10,
-                     message=f"the switch did not turn\n{prog.output_tail()}")
+                     message=lambda: f"the switch did not turn\n{prog.output_tail()}")
                 watcher.stop()  # leaves the bus, as a crashed panel does
                 self.assertTrue(prog.running(), prog.output_tail())
 
@@ -132,7 +132,7 @@ class ClipboardOwnerFailsMidTransferTest(ProgramTestCase):
         pressed = time.time()
         self.desktop.key("ctrl+shift+f")
         request = poll(lambda: self.captures()[seen:], 30,
-                       message=f"the capture page was not loaded\n{prog.output_tail()}")[0]
+                       message=lambda: self.no_capture_page(prog))[0]
         self.server.wait_for_report(lambda r: r.kind == "done" and r.ok, 20, since=request.time)
         return parse_qs(request.query, keep_blank_values=True), request.time - pressed
 

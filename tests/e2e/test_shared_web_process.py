@@ -65,7 +65,7 @@ class SharedWebProcessTest(ProgramTestCase):
             return [r for r in self.server.reports(lambda r: r.kind == "done") if r.time > since]
 
         (report, *_) = poll(done, 30, interval=1.0,
-                            message=f"the pill's done button did not work\n{prog.output_tail()}")
+                            message=lambda: f"the pill's done button did not work\n{prog.output_tail()}")
         self.assertEqual(report.value["id"], TASK["id"])
 
     def test_two_captures_with_the_pill_shown_keep_every_window_working(self):

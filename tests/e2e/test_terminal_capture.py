@@ -112,7 +112,7 @@ class TerminalCaptureTest(ProgramTestCase):
         self.desktop.key("ctrl+shift+f")
         requests = poll(lambda: [r for r in self.server.requests("/capture")
                                  if "hadSelection" in parse_qs(r.query)], 20,
-                        message=f"the capture page was not loaded\n{prog.output_tail()}")
+                        message=lambda: self.no_capture_page(prog))
         return parse_qs(requests[0].query, keep_blank_values=True)
 
     def assert_job_survives(self, terminal, job):

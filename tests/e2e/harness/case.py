@@ -47,6 +47,16 @@ class ProgramTestCase(unittest.TestCase):
         if trouble:
             self.fail(f"{prog.name} wrote what no test asked for:\n" + "\n".join(trouble[:20]))
 
+    def no_capture_page(self, prog):
+        """Why a capture page never loaded, for a wait's time-out: every load of /capture the
+        fixture saw (the base address alone is a lost navigation), the other paths it served (the
+        main window's pages tell whether the web engine loads at all) and what the program wrote
+        until then."""
+        loads = [r.query for r in self.server.requests("/capture")]
+        paths = [r.path for r in self.server.requests() if r.path != "/capture"]
+        return (f"the capture page was not loaded; loads of /capture: {loads}; other requests: "
+                f"{paths}\n{prog.output_tail()}")
+
     def quit_from_tray(self, prog, item):
         """Choose the tray's Quit; the program ends with status 0 and its tray item leaves the bus."""
         try:

@@ -136,7 +136,7 @@ class Program:
                 return rx.search(read()) or self._exited(pattern)
             return m
 
-        return poll(found, timeout, message=f"{pattern!r} not in {stream}\n{self.output_tail()}")
+        return poll(found, timeout, message=lambda: f"{pattern!r} not in {stream}\n{self.output_tail()}")
 
     def _exited(self, pattern):
         raise AssertionError(f"{self.name} exited ({self.returncode}) before printing {pattern!r}\n"
