@@ -42,6 +42,13 @@ def kill_group(proc, timeout=3.0):
         return None
 
 
+
+class CommandFailed(subprocess.CalledProcessError):
+    """A failed desktop command, with what it wrote to stderr: the exit status alone rarely tells."""
+
+    def __str__(self):
+        return f"{super().__str__()} It wrote: {(self.stderr or '').strip() or '(nothing)'}"
+
 class Session:
     """Context manager; `env` is what every process of the test desktop runs with."""
 
@@ -149,8 +156,11 @@ class Session:
         """Run a short command on the test desktop; returns CompletedProcess with text output."""
         full_env = dict(self.env)
         full_env.update(env or {})
-        return subprocess.run([str(a) for a in argv], env=full_env, input=input, capture_output=True,
-                              text=True, timeout=timeout, check=check, stdin=None if input else subprocess.DEVNULL)
+        done = subprocess.run([str(a) for a in argv], env=full_env, input=input, capture_output=True,
+                              text=True, timeout=timeout, stdin=None if input else subprocess.DEVNULL)
+        if check and done.returncode != 0:
+            raise CommandFailed(done.returncode, done.args, done.stdout, done.stderr)
+        return done
 
     def log_text(self, name):
         """Both log files of a spawned process, for failure messages."""
