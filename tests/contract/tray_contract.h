@@ -270,7 +270,7 @@ TYPED_TEST_P(TrayContract, IconShowsWheneverAHostStarts) {
 // Pixels that do not fill the stated size are an error, not a garbled icon.
 TYPED_TEST_P(TrayContract, IconWithTooFewPixelsIsRefused) {
   fw::RgbaImage short_icon = square(4, 10);
-  short_icon.rgba.resize(short_icon.rgba.size() - 4);
+  short_icon.rgba.erase(short_icon.rgba.end() - 4, short_icon.rgba.end());
   auto config = TestFixture::config();
   config.icon_sizes.push_back(short_icon);
   auto refused = this->env.create(config, this->host);
