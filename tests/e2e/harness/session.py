@@ -1,5 +1,6 @@
 """A private desktop for one test: Xvfb, optional openbox, a private D-Bus session bus, temp HOME."""
 import os
+import re
 import select
 import shutil
 import signal
@@ -96,6 +97,7 @@ class Session:
         self._start_xvfb()
         if self.want_dbus:
             self._start_bus()
+            self._start_accessibility()
         if self.want_wm:
             self._start_wm()
         return self
@@ -187,8 +189,7 @@ class Session:
             "GDK_BACKEND": "x11",
             "GDK_SCALE": "1",
             "GDK_DPI_SCALE": "1",
-            # No accessibility bus, dconf or gvfs: they would be auto-started on the private bus.
-            "NO_AT_BRIDGE": "1",
+            # No dconf or gvfs: they would be auto-started on the private bus.
             "GSETTINGS_BACKEND": "memory",
             "GIO_USE_VFS": "local",
         })
@@ -231,6 +232,31 @@ class Session:
             if wfd is not None:
                 os.close(wfd)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
+
+    def _start_accessibility(self):
+        """The accessibility bus and its registry, up before any program starts, as a desktop
+        session starts them at sign-in. Left to activation on first use, they come up while the
+        web engine waits for them, which under load held its first page loads past a minute."""
+        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                   name="at-spi-bus-launcher")
+
+        def a11y_address():
+            r = self.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+                          "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"],
+                         check=False, timeout=30)
+            found = re.search(r"'([^']+)'", r.stdout) if r.returncode == 0 else None
+            return found.group(1) if found else None
+
+        address = poll(a11y_address, 60.0, message=lambda: "the accessibility bus did not start:\n"
+                       + self.log_text("at-spi-bus-launcher"))
+
+        def registry_answers():
+            r = self.run(["gdbus", "call", "--address", address, "--dest",
+                          "org.a11y.atspi.Registry", "--object-path", "/org/a11y/atspi/registry",
+                          "--method", "org.freedesktop.DBus.Peer.Ping"], check=False, timeout=30)
+            return r.returncode == 0
+
+        poll(registry_answers, 60.0, message="the accessibility registry did not start")
 
     def _start_wm(self):
         self._wm = self.spawn(["openbox", "--sm-disable"], name="openbox")
