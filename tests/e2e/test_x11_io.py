@@ -4,6 +4,7 @@ hm_x11_io_contract (HARROWMINT_E2E_X11_IO) holds the checks; each test here sets
 programs it needs and tells it what to expect.
 """
 import os
+import re
 import sys
 import unittest
 from pathlib import Path
@@ -174,7 +175,9 @@ class X11IoTest(ContractBinaryCase):
             with self.subTest(row), Session() as s:
                 proc = s.spawn(argv, name="front")
                 desktop = Desktop(s)
-                wid = desktop.wait_for_window(pid=None, name=f"^{title}$")
+                # Beside parallel files another program's window may take long to come up.
+                wid = poll(lambda: desktop.search(name=f"^{re.escape(title)}$"), 30.0,
+                           message=lambda: f"no window {title!r}:\n{s.log_text('front')}")[0]
                 desktop.activate(wid)
                 self.check(s, "X11Io.DescribesTheActiveWindow", HM_X11IO_TITLE=title,
                            HM_X11IO_APP=app)
