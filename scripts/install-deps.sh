@@ -12,6 +12,7 @@ packages=(
   libbrotli-dev libpng-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool wmctrl openbox dbus dbus-x11 xterm
+  at-spi2-core libglib2.0-bin
   python3 python3-dbus python3-gi gir1.2-glib-2.0 gir1.2-webkit2-4.1 imagemagick
   fonts-dejavu-core ca-certificates locales minisign openssl iproute2
 )
