@@ -177,7 +177,8 @@ class X11IoTest(ContractBinaryCase):
                 desktop = Desktop(s)
                 # Beside parallel files another program's window may take long to come up.
                 wid = poll(lambda: desktop.search(name=f"^{re.escape(title)}$"), 30.0,
-                           message=lambda: f"no window {title!r}:\n{s.log_text('front')}")[0]
+                           message=lambda: f"no window {title!r}:\n{s.log_text('front')}\n"
+                                           f"{desktop.describe()}")[0]
                 desktop.activate(wid)
                 self.check(s, "X11Io.DescribesTheActiveWindow", HM_X11IO_TITLE=title,
                            HM_X11IO_APP=app)

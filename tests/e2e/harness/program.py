@@ -189,8 +189,16 @@ class Desktop:
     def wait_for_window(self, timeout=15.0, **criteria):
         """The first window matching `criteria` (see search) once it exists."""
         found = poll(lambda: self.search(**criteria), timeout,
-                     message=f"no window matching {criteria} within {timeout} s")
+                     message=lambda: f"no window matching {criteria} within {timeout} s\n"
+                                     f"{self.describe()}")
         return found[0]
+
+    def describe(self):
+        """The window tree and the windows the window manager manages, for failure messages:
+        a window that is there but unmanaged or unmapped shows why a search missed it."""
+        tree = self._run("xwininfo", "-root", "-tree", check=False)
+        managed = self._run("xprop", "-root", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW", check=False)
+        return f"windows:\n{tree.stdout}{tree.stderr}\n{managed.stdout}{managed.stderr}"
 
     def wait_for_no_window(self, timeout=10.0, **criteria):
         poll(lambda: not self.search(**criteria), timeout,

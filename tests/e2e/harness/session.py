@@ -2,6 +2,7 @@
 import os
 import re
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -186,12 +187,6 @@ class Session:
             "XDG_RUNTIME_DIR": str(self.runtime_dir),
             "XDG_SESSION_TYPE": "x11",
             "LANG": "C.UTF-8",
-            "GDK_BACKEND": "x11",
-            "GDK_SCALE": "1",
-            "GDK_DPI_SCALE": "1",
-            # No dconf or gvfs: they would be auto-started on the private bus.
-            "GSETTINGS_BACKEND": "memory",
-            "GIO_USE_VFS": "local",
         })
         if os.geteuid() == 0:
             # The web process sandbox cannot start as root in a container; test desktops only.
@@ -259,15 +254,20 @@ class Session:
         poll(registry_answers, 60.0, message="the accessibility registry did not start")
 
     def _start_wm(self):
-        self._wm = self.spawn(["openbox", "--sm-disable"], name="openbox")
+        # Openbox names itself on the root window early in its start; a window mapped between
+        # then and the end of the start can stay unmanaged and unmapped for good (seen with
+        # xmessage on a busy machine). The command given to --startup runs once the start is
+        # over, so the desktop is ready when it has run.
+        ready = self.tmp / "openbox-ready"
+        self._wm = self.spawn(["openbox", "--sm-disable", "--startup", f"touch {shlex.quote(str(ready))}"],
+                              name="openbox")
 
         def wm_ready():
             if self._wm.poll() is not None:
                 raise RuntimeError(f"openbox exited:\n{self.log_text('openbox')}")
-            r = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False, timeout=5)
-            return "window id" in r.stdout
+            return ready.exists()
 
-        poll(wm_ready, 15.0, message="openbox did not take the screen")
+        poll(wm_ready, 15.0, message=lambda: f"openbox did not start:\n{self.log_text('openbox')}")
 
     def _read_line(self, fd, timeout, message):
         """Read one line from a pipe that a child writes once it is ready."""
