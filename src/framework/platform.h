@@ -65,6 +65,8 @@ class Platform {
   // The origin of embedded content, e.g. "harrowmint://localhost".
   virtual std::string local_origin() const = 0;
 
+  // Builds the window hidden, where the platform puts a new one: build_native_window places
+  // and shows it, so `config.visible` and `config.position` are not the backend's to apply.
   virtual Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config,
                                                               NativeWindowHost& host) = 0;
   virtual Result<std::vector<Monitor>> available_monitors() = 0;

@@ -16,9 +16,9 @@ namespace hm::fake {
 
 FakeWindow::FakeWindow(fw::WindowConfig cfg, fw::NativeWindowHost& host)
     : config(std::move(cfg)),
-      visible(config.visible),
+      visible(false),  // built hidden and unplaced, as every backend builds a window
       decorated(config.decorations),
-      position(config.position.value_or(fw::PhysicalPosition{})),
+      position{},
       size{static_cast<uint32_t>(std::lround(config.inner_size.width)),
            static_cast<uint32_t>(std::lround(config.inner_size.height))},
       host_(host) {

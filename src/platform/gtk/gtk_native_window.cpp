@@ -50,7 +50,6 @@ fw::Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(const fw::W
   window->build_window(config);
   window->connect_signals();
   window->load_first_page(config, setup);
-  if (config.visible) fw::drop_error(window->show(), "a window just built is not gone");
   return window;
 }
 
@@ -77,11 +76,6 @@ void GtkNativeWindow::build_window(const fw::WindowConfig& config) {
   gtk_window_set_keep_above(win, config.always_on_top ? TRUE : FALSE);
   gtk_window_set_focus_on_map(win, config.focus ? TRUE : FALSE);
   if (config.center) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
-  if (config.position) {
-    const double s = scale();
-    gtk_window_move(win, fw::to_logical(config.position->x, s),
-                    fw::to_logical(config.position->y, s));
-  }
   build_cover();
 }
 

@@ -10,7 +10,7 @@ from pathlib import Path
 
 from . import config
 from .png import read_png
-from .session import kill_group
+from .session import CommandFailed, kill_group
 from .wait import poll
 
 
@@ -208,7 +208,18 @@ class Desktop:
 
     def geometry(self, wid):
         """Client area position (root coordinates), size and whether it is mapped and viewable."""
-        out = self._run("xwininfo", "-id", str(wid)).stdout
+        # xwininfo walks up the window's parents; the window manager destroys a frame when it
+        # lets a window go (on hide) and makes one when it takes it (on show), so a parent can
+        # vanish between two of its requests. That is a reading taken mid-change: read again.
+        # A window that is itself gone is an error.
+        for _ in range(10):
+            done = self._run("xwininfo", "-id", str(wid), check=False)
+            bad = re.search(r"Bad Window: (0x[0-9a-f]+)", done.stderr)
+            if done.returncode == 0 or not bad or int(bad.group(1), 16) == wid:
+                break
+        if done.returncode != 0:
+            raise CommandFailed(done.returncode, done.args, done.stdout, done.stderr)
+        out = done.stdout
 
         def field(label):
             return re.search(rf"{label}:\s+(-?\w+)", out).group(1)
