@@ -83,9 +83,11 @@ unit_tests() {
 # The end-to-end files run at once when each has a network namespace of its own (as root).
 e2e_jobs=${HARROWMINT_E2E_JOBS:-$(($(nproc) / 2))}
 [ "$e2e_jobs" -ge 1 ] || e2e_jobs=1
-# The instrumented program's files one at a time: four of them side by side, beside the TSan
-# build, once left every capture press of one file unanswered (alone it passes).
-asan_e2e_jobs=${HARROWMINT_E2E_ASAN_JOBS:-1}
+# A file of the instrumented program's per three cores (one below six): two at once beside the
+# TSan build on six cores pass, in about half the time of one at a time; four at once on eight
+# cores once left every capture press of one file unanswered.
+asan_e2e_jobs=${HARROWMINT_E2E_ASAN_JOBS:-$(($(nproc) / 3))}
+[ "$asan_e2e_jobs" -ge 1 ] || asan_e2e_jobs=1
 
 fuzz_build() {
   local start=$SECONDS
